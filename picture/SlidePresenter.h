@@ -1,0 +1,17 @@
+#pragma once
+
+// The slide viewer as the playback drives it. Implemented by SlideViewer;
+// tests use a recording double.
+class SlidePresenter {
+public:
+    virtual ~SlidePresenter() = default;
+    // Decodes the picture at path (NUL-terminated, at most 259 bytes) and makes
+    // it the current picture. False after the user was told why not; the
+    // previous picture then stays as it was.
+    virtual bool loadPicture(const char* path) = 0;
+    // Puts the current picture on the screen, fitted and centred on the black
+    // backdrop, painted before returning. Does nothing without a picture.
+    virtual void showPicture() = 0;
+    // Releases the picture and hides the backdrop and the image window.
+    virtual void endPresentation() = 0;
+};

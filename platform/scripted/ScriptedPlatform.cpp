@@ -1,0 +1,207 @@
+#include "platform/scripted/ScriptedPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace platform::scripted {
+
+std::uint32_t ScriptedEventPump::wakeClassOf(const Message& message)
+{
+    switch (message.kind) {
+    case kKeyDown:
+    case kKeyUp:
+    case kChar:
+    case kSysKeyDown:
+    case kSysKeyUp:
+        return wake::kKey;
+    case kMouseMove:
+        return wake::kMouseMove;
+    case kMouseButton:
+        return wake::kMouseButton;
+    default:
+        return wake::kPosted;
+    }
+}
+
+void ScriptedEventPump::arriveAt(std::uint32_t tick, Message message)
+{
+    const std::uint32_t ahead = tick - now_;
+    future_.emplace(elapsed_ + ahead, message);
+}
+
+void ScriptedEventPump::keyAt(std::uint32_t tick, std::uint32_t virtualKey, std::uint32_t character)
+{
+    arriveAt(tick, Message{kKeyDown, virtualKey, character});
+}
+
+void ScriptedEventPump::charAt(std::uint32_t tick, std::uint32_t character)
+{
+    arriveAt(tick, Message{kChar, character, 0});
+}
+
+void ScriptedEventPump::mouseMoveAt(std::uint32_t tick)
+{
+    arriveAt(tick, Message{kMouseMove, 0, 0});
+}
+
+void ScriptedEventPump::deliverArrivedBy(std::uint64_t when)
+{
+    while (!future_.empty() && future_.begin()->first <= when) {
+        queue_.push_back(future_.begin()->second);
+        ++unseen_;
+        future_.erase(future_.begin());
+    }
+}
+
+void ScriptedEventPump::advance(std::uint32_t ms)
+{
+    elapsed_ += ms;
+    now_ += ms;
+    deliverArrivedBy(elapsed_);
+}
+
+bool ScriptedEventPump::hasUnseenAdmitted(std::uint32_t wakeMask) const
+{
+    const auto firstUnseen = queue_.end() - static_cast<std::ptrdiff_t>(unseen_);
+    return std::any_of(firstUnseen, queue_.end(),
+                       [&](const Message& m) { return (wakeClassOf(m) & wakeMask) != 0; });
+}
+
+WaitResult ScriptedEventPump::waitForInput(std::uint32_t timeoutMs, std::uint32_t wakeMask)
+{
+    if (onWait)
+        onWait(now_);
+    WaitCall call{now_, timeoutMs, wakeMask, WaitResult::TimedOut, now_};
+    deliverArrivedBy(elapsed_);
+    if (failNext_) {
+        failNext_ = false;
+        call.result = WaitResult::Failed;
+    } else if (hasUnseenAdmitted(wakeMask)) {
+        call.result = WaitResult::Input;
+    } else {
+        const std::uint64_t deadline = elapsed_ + timeoutMs;
+        auto admitted = std::find_if(future_.begin(), future_.end(), [&](const auto& entry) {
+            return (wakeClassOf(entry.second) & wakeMask) != 0;
+        });
+        if (admitted != future_.end() && admitted->first <= deadline) {
+            advance(static_cast<std::uint32_t>(admitted->first - elapsed_));
+            call.result = WaitResult::Input;
+        } else {
+            advance(timeoutMs);
+        }
+    }
+    unseen_ = 0;
+    call.endTick = now_;
+    waits_.push_back(call);
+    return call.result;
+}
+
+bool ScriptedEventPump::peekMessage(Message& message)
+{
+    unseen_ = 0;
+    if (queue_.empty())
+        return false;
+    message = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+void ScriptedEventPump::translateMessage(const Message& message)
+{
+    if (message.kind == kKeyDown && message.character != 0)
+        queue_.push_front(Message{kChar, message.character, 0});
+}
+
+void ScriptedEventPump::dispatchMessage(const Message& message)
+{
+    dispatched_.push_back(message);
+    if (onDispatch)
+        onDispatch(message);
+}
+
+int ScriptedCursor::showCursor(bool show)
+{
+    calls_.push_back(show);
+    count_ += show ? 1 : -1;
+    return count_;
+}
+
+int ScriptedDisplay::numColors() const
+{
+    const int depth = bits_ * planes_;
+    return depth <= 8 ? 1 << depth : -1;
+}
+
+int ScriptedMessageBoxes::messageBox(const std::string& text, unsigned flags)
+{
+    shown_.push_back({text, flags});
+    if (onShow)
+        onShow(shown_.back());
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unexpected message box (flags " << flags << "): " << text;
+        return mb::kAnswerNo;
+    }
+    const int answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+namespace {
+std::pair<std::string, std::string> keyOf(std::string_view section, std::string_view key)
+{
+    return {std::string(section), std::string(key)};
+}
+}  // namespace
+
+int ScriptedProfileStore::readInt(std::string_view section, std::string_view key, int defaultValue)
+{
+    auto found = values_.find(keyOf(section, key));
+    if (found == values_.end())
+        return defaultValue;
+    try {
+        return std::stoi(found->second);
+    } catch (const std::exception&) {
+        return defaultValue;
+    }
+}
+
+std::string ScriptedProfileStore::readString(std::string_view section, std::string_view key,
+                                             std::string_view defaultValue)
+{
+    auto found = values_.find(keyOf(section, key));
+    return found == values_.end() ? std::string(defaultValue) : found->second;
+}
+
+void ScriptedProfileStore::writeInt(std::string_view section, std::string_view key, int value)
+{
+    values_[keyOf(section, key)] = std::to_string(value);
+    ++writes_;
+}
+
+void ScriptedProfileStore::writeString(std::string_view section, std::string_view key,
+                                       std::string_view value)
+{
+    values_[keyOf(section, key)] = std::string(value);
+    ++writes_;
+}
+
+std::optional<std::string> ScriptedProfileStore::value(std::string_view section, std::string_view key) const
+{
+    auto found = values_.find(keyOf(section, key));
+    if (found == values_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> ScriptedFileDialog::getOpenFileName()
+{
+    ++opened_;
+    if (answers_.empty())
+        return std::nullopt;
+    auto answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+}  // namespace platform::scripted

@@ -1,0 +1,12 @@
+#include "res/Resources.h"
+
+#include <QtCore/QDir>
+
+void initLumaroResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(lumaro);
+        return true;
+    }();
+    (void)done;
+}

@@ -1,0 +1,37 @@
+# Sourced by the other scripts: makes sure the Debian packages the build and
+# the tests need are installed. As root it installs what is missing with
+# apt-get; otherwise it names the packages and stops.
+
+LUMARO_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-image-formats-plugins
+  libturbojpeg0-dev libimagequant-dev libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool x11-xserver-utils
+  fonts-dejavu-core
+)
+
+lumaro_missing_packages() {
+  local missing=()
+  for package in "${LUMARO_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  echo "${missing[@]}"
+}
+
+lumaro_install_deps() {
+  local missing
+  missing=$(lumaro_missing_packages)
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  else
+    echo "Lumaro needs these Debian packages: $missing" >&2
+    echo "Install them with: sudo apt-get install $missing" >&2
+    exit 1
+  fi
+}
