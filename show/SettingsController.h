@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/ShowState.h"
+#include "platform/DialogControls.h"
+#include "platform/Platform.h"
+
+// The show settings and the current slide-show file while no show runs: how
+// they pass between the profile store, a distribution file's header and the
+// control panel, and how the current file is opened, classified and switched.
+// Works on the main window's record through the panel's controls by number.
+// Every failure is told to the user here; only switchShowFile hands a result
+// back. The references are borrowed and outlive the controller.
+class SettingsController {
+public:
+    SettingsController(ShowState& state, platform::DialogControls& panel, platform::Platform& services);
+
+    // Once at start: the settings from the profile (full mode) or from
+    // "lumrest.dst" (restricted mode), then the current file opened.
+    void loadSettings();
+    // Opens and classifies the slide-show file at path and shows it in the
+    // panel; never changes showPath or the settings.
+    void openShowFile(std::string_view path);
+    // Takes the three settings from a distribution file's header and shows them.
+    void readFileSettings(std::string_view path);
+    // Shows the three settings in the panel (a delay outside 0 to 999 becomes 5).
+    void pushSettings();
+    // Takes the settings from the panel, corrects the delay, stores them.
+    void pullSettings();
+    // Adopts the path typed in the panel as the current file. False (after the
+    // open error was shown and the old path put back) when it cannot be opened.
+    bool switchShowFile();
+
+private:
+    ShowState& state_;
+    platform::DialogControls& panel_;
+    platform::Platform& services_;
+};
