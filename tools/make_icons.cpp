@@ -21,10 +21,22 @@ namespace {
 
 // The sixteen colours of a standard 4-bit display, then the mask entry.
 const QList<QRgb> kColourTable = {
-    qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),   qRgb(128, 128, 0),
-    qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128), qRgb(192, 192, 192),
-    qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),   qRgb(255, 255, 0),
-    qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255), qRgb(255, 255, 255),
+    qRgb(0, 0, 0),
+    qRgb(128, 0, 0),
+    qRgb(0, 128, 0),
+    qRgb(128, 128, 0),
+    qRgb(0, 0, 128),
+    qRgb(128, 0, 128),
+    qRgb(0, 128, 128),
+    qRgb(192, 192, 192),
+    qRgb(128, 128, 128),
+    qRgb(255, 0, 0),
+    qRgb(0, 255, 0),
+    qRgb(255, 255, 0),
+    qRgb(0, 0, 255),
+    qRgb(255, 0, 255),
+    qRgb(0, 255, 255),
+    qRgb(255, 255, 255),
     qRgba(0, 0, 0, 0),
 };
 
@@ -155,7 +167,7 @@ bool save(const QDir& folder, const QString& name, Design design, int size)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -166,7 +178,7 @@ int main(int argc, char** argv)
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     bool ok = save(folder, "icon128.png", drawSlide, 32);
-    for (int size : {48, 64, 128, 256}) {
+    for (int size : { 48, 64, 128, 256 }) {
         ok = save(folder, QString("icon128-%1.png").arg(size), drawSlide, size) && ok;
     }
     ok = save(folder, "icon129.png", drawEmblem, 32) && ok;
