@@ -1,0 +1,49 @@
+#include "app/FunctionKeyRouter.h"
+
+#include "app/Commands.h"
+
+namespace {
+
+bool* armedFlag(std::uint32_t virtualKey, bool& f2, bool& f8)
+{
+    if (virtualKey == platform::vk::kF2) {
+        return &f2;
+    }
+    return virtualKey == platform::vk::kF8 ? &f8 : nullptr;
+}
+
+int commandFor(std::uint32_t virtualKey)
+{
+    return virtualKey == platform::vk::kF2 ? kCommandCreateDistribution : kCommandStart;
+}
+
+} // namespace
+
+int FunctionKeyRouter::route(const platform::Message& key, bool pumpActive)
+{
+    bool* armed = armedFlag(key.code, armed_.f2, armed_.f8);
+    if (armed == nullptr) {
+        return 0;
+    }
+    if (pumpActive) {
+        *armed = false;
+        return 0;
+    }
+    switch (key.kind) {
+    case platform::kKeyDown:
+        *armed = true;
+        return 0;
+    case platform::kKeyUp:
+        if (*armed) {
+            *armed = false;
+            return commandFor(key.code);
+        }
+        return 0;
+    case platform::kSysKeyDown:
+    case platform::kSysKeyUp:
+        *armed = false;
+        return 0;
+    default:
+        return 0;
+    }
+}
