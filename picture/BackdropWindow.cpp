@@ -1,0 +1,30 @@
+#include "picture/BackdropWindow.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+
+BackdropWindow::BackdropWindow()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    // Every pixel is painted black by paintEvent; nothing needs erasing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void BackdropWindow::showCovering(const platform::Rect& desktop)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    setGeometry(origin.x() + desktop.left, origin.y() + desktop.top, desktop.width(), desktop.height());
+    show();
+    raise();
+    activateWindow();
+}
+
+void BackdropWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include "platform/Display.h"
+
+// The black backdrop of a show: one frameless top-level widget that covers
+// the primary screen. The image window and, during a show, the caption bar
+// are its child widgets, so they always stand above it without any help from
+// the window manager; their positions are relative to the backdrop, which is
+// the desktop rectangle. Created hidden; shown and hidden by the slide viewer.
+class BackdropWindow : public QWidget {
+public:
+    BackdropWindow();
+
+    // Places the backdrop over the desktop rectangle (pixels, relative to the
+    // primary screen), shows it and activates it.
+    void showCovering(const platform::Rect& desktop);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

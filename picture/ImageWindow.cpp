@@ -1,0 +1,154 @@
+#include "picture/ImageWindow.h"
+
+#include <algorithm>
+
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+
+namespace {
+
+constexpr int kSmallestSide = 1; // a header side below this is fitted as this
+constexpr int kLargestSide = 65535; // painters take the sides as 16-bit unsigned values
+constexpr int kMonoEntries = 2;
+constexpr int kNibbleEntries = 16;
+constexpr int kByteEntries = 256;
+constexpr QRgb kOpaque = 0xFF000000u;
+constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
+
+// The picture side scaled by available / tooLong: the quotient first, then
+// the product, in double precision, truncated toward zero. The order matters:
+// 596 x 596 on 480 rows gives 479, not 480.
+int scaledSide(int available, int tooLong, int other)
+{
+    const double quotient = double(available) / double(tooLong);
+    return static_cast<int>(quotient * double(other));
+}
+
+// The picture's size scaled down to the desktop's right and bottom edges
+// with its proportions kept; a side that fits is never enlarged.
+platform::Size fittedSize(const BitmapInfoHeader& header, const platform::Rect& desktop)
+{
+    const int available = desktop.right;
+    const int availableHeight = desktop.bottom;
+    const int pictureWidth = std::max(header.biWidth, kSmallestSide);
+    const int pictureHeight = std::max(header.biHeight, kSmallestSide);
+    platform::Size size { pictureWidth, pictureHeight };
+    if (availableHeight < pictureHeight) {
+        size.height = availableHeight;
+        size.width = scaledSide(availableHeight, pictureHeight, pictureWidth);
+    }
+    if (size.width > available) {
+        size.width = available;
+        size.height = scaledSide(available, pictureWidth, pictureHeight);
+    }
+    return size;
+}
+
+// A 4-bit block's rows unpacked into one index per byte, still bottom-up.
+QImage unpackNibbles(const std::uint8_t* rows, int width, int height, std::size_t stride)
+{
+    QImage image(width, height, QImage::Format_Indexed8);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* source = rows + std::size_t(y) * stride;
+        uchar* target = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t pair = source[x / 2];
+            target[x] = (x % 2 == 0) ? pair >> 4 : pair & 0x0F;
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+ImageWindow::ImageWindow(const platform::Display& display, QWidget* backdrop)
+    : QWidget(backdrop)
+    , display_(display)
+{
+    // The stretch covers every pixel; nothing is filled before it, and a paint
+    // without a picture leaves what is on the screen.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+}
+
+void ImageWindow::setPicture(const PackedDib* picture, const platform::Palette* palette)
+{
+    picture_ = picture;
+    palette_ = palette;
+    view_ = picture_ ? wrapPicture() : QImage();
+}
+
+void ImageWindow::fitToDesktop(const PackedDib* picture)
+{
+    if (!picture_)
+        return;
+    const platform::Rect desktop = display_.desktopRect();
+    const platform::Size size = fittedSize(picture->header, desktop);
+    hide();
+    setGeometry(0, 0, size.width, size.height);
+    // The backdrop covers exactly the desktop rectangle, so centring over the
+    // desktop is centring in the backdrop.
+    move((desktop.width() - size.width) / 2, (desktop.height() - size.height) / 2);
+    update();
+}
+
+void ImageWindow::paintEvent(QPaintEvent*)
+{
+    if (!picture_ || view_.isNull())
+        return;
+    QPainter painter(this);
+    // Rows are stored bottom-up: draw the image upside down. No smooth
+    // transform, so scaling drops or repeats whole pixels.
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, height()));
+    painter.drawImage(QRect(0, 0, width(), height()), view_);
+}
+
+QImage ImageWindow::wrapPicture() const
+{
+    const BitmapInfoHeader& header = picture_->header;
+    if (header.biWidth < kSmallestSide || header.biHeight < kSmallestSide || header.biWidth > kLargestSide
+        || header.biHeight > kLargestSide)
+        return {};
+    // Qt takes a writable buffer so that giving the image its colour table
+    // does not copy the rows; a painter only reads the image it draws.
+    auto* rows = const_cast<uchar*>(dibPixels(picture_));
+    const int width = header.biWidth;
+    const int height = header.biHeight;
+    const auto stride = qsizetype(dibRowStride(picture_));
+    switch (header.biBitCount) {
+    case 32:
+        return QImage(rows, width, height, stride, QImage::Format_RGB32);
+    case 24:
+        return QImage(rows, width, height, stride, QImage::Format_BGR888);
+    case 16:
+        return QImage(rows, width, height, stride, QImage::Format_RGB555);
+    case 8:
+        return withColourTable(QImage(rows, width, height, stride, QImage::Format_Indexed8), kByteEntries);
+    case 4:
+        return withColourTable(unpackNibbles(rows, width, height, stride), kNibbleEntries);
+    case 1:
+        return withColourTable(QImage(rows, width, height, stride, QImage::Format_Mono), kMonoEntries);
+    default:
+        return {};
+    }
+}
+
+QImage ImageWindow::withColourTable(QImage image, int entries) const
+{
+    QList<QRgb> table(entries, kOpaque);
+    if (palette_) {
+        const auto count = std::min<std::size_t>(palette_->entries.size(), std::size_t(entries));
+        for (std::size_t i = 0; i < count; ++i)
+            table[qsizetype(i)] = kOpaque | (palette_->entries[i] & kRgbMask);
+    } else {
+        const RgbQuad* colours = dibColourTable(picture_);
+        const auto count = std::min<std::size_t>(picture_->header.biClrUsed, std::size_t(entries));
+        for (std::size_t i = 0; i < count; ++i)
+            table[qsizetype(i)] = qRgb(colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue);
+    }
+    image.setColorTable(table);
+    return image;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include "picture/imglib.h"
+#include "platform/Display.h"
+#include "platform/Palette.h"
+
+// The window that paints the current slide: a child widget of the backdrop,
+// sized to the picture fitted to the desktop and centred on it.
+//
+// The picture and palette are borrowed from the slide viewer, which clears
+// them (setPicture with nulls) before it releases either, so a paint never
+// touches a released picture. No paint converts or copies the whole picture:
+// setPicture wraps the block's own rows in an image without copying them
+// (32-bit blocks as RGB32, 24-bit as BGR888, 16-bit as RGB555, 8-bit as
+// Indexed8 and 1-bit as Mono with the colour table), and each paint stretches
+// that image onto the whole client area, nearest-neighbour, flipped because
+// the rows are stored bottom-up. Only a 4-bit block, which Qt cannot wrap, is
+// unpacked once into an 8-bit copy by setPicture. Blocks of any other bit
+// count are painted as nothing.
+//
+// The colour table of an indexed picture is the palette when there is one
+// (the palette is the picture's colour table given to the image), else the
+// block's own colour table; indices beyond it paint black.
+class ImageWindow : public QWidget {
+public:
+    // The display is borrowed and must outlive the window; it gives the
+    // desktop rectangle the picture is fitted to.
+    ImageWindow(const platform::Display& display, QWidget* backdrop);
+
+    // Stores the picture and palette (either may be null) without drawing.
+    void setPicture(const PackedDib* picture, const platform::Palette* palette);
+    // Sizes and centres the window for the picture, scaled down with its
+    // proportions kept to fit the desktop, never enlarged; leaves it hidden
+    // and due for a repaint. Does nothing while the window holds no picture.
+    void fitToDesktop(const PackedDib* picture);
+
+    const PackedDib* picture() const { return picture_; }
+    const platform::Palette* palette() const { return palette_; }
+
+protected:
+    // Draws the held picture over the whole client area; draws nothing while
+    // no picture is held.
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage wrapPicture() const;
+    QImage withColourTable(QImage image, int entries) const;
+
+    const platform::Display& display_;
+    const PackedDib* picture_ = nullptr;
+    const platform::Palette* palette_ = nullptr;
+    QImage view_; // the picture's rows as Qt sees them, bottom row first
+};

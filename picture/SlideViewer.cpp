@@ -1,0 +1,202 @@
+#include "picture/SlideViewer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QIcon>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/BoundedText.h"
+#include "app/Commands.h"
+
+namespace {
+
+constexpr const char* kFileOpenError = "%s:\nFile Open Error";
+constexpr const char* kOutOfMemory = "%s:\nOut of memory reading image.";
+constexpr const char* kBadPointer = "%s:\nAccess violation.  Bad pointer";
+constexpr const char* kUnsupported = "%s:\nUnsupported image type.";
+constexpr const char* kPathMark = "%s";
+constexpr const char* kViewerIcon = ":/res/icon128.png";
+
+constexpr int kPaletteDepth = 8; // displays this deep or shallower get reduced pictures and palettes
+constexpr std::uint32_t kFewestPaletteColours = 3; // one or two colours need no palette
+constexpr int kDither = 1;
+
+// The message with the path in place of its mark, cut to a line's length.
+LineText formatMessage(const char* format, const char* path)
+{
+    std::string text(format);
+    text.replace(text.find(kPathMark), std::char_traits<char>::length(kPathMark), path);
+    return LineText(text);
+}
+
+// Closes a file descriptor when it goes out of scope.
+struct OpenFile {
+    int descriptor;
+    ~OpenFile()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+};
+
+// Whether path names a regular file that can be opened for reading. Opened
+// without blocking, so that a FIFO or a device cannot hang the show.
+bool canOpenForReading(const char* path)
+{
+    const OpenFile file { ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+    struct stat status { };
+    return file.descriptor >= 0 && ::fstat(file.descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+SlideViewer::SlideViewer(const platform::Platform& platform, ImageLibrary& library)
+    : display_(platform.display)
+    , cursor_(platform.cursor)
+    , boxes_(platform.boxes)
+    , library_(library)
+    , picture_(nullptr, DibDeleter { &library })
+    , palette_(nullptr, PaletteDeleter { &library })
+    , backdrop_(std::make_unique<BackdropWindow>())
+    , imageWindow_(new ImageWindow(display_, backdrop_.get()))
+{
+    setWindowTitle(kWindowTitle);
+    setWindowIcon(QIcon(kViewerIcon));
+}
+
+SlideViewer::~SlideViewer()
+{
+    delete imageWindow_;
+    backdrop_.reset();
+    picture_.reset();
+    palette_.reset();
+}
+
+bool SlideViewer::loadPicture(const char* path)
+{
+    if (!canOpenForReading(path)) {
+        showFailure(kFileOpenError, path);
+        return false;
+    }
+    DibPtr decoded(library_.readFileIntoDIB(path), DibDeleter { &library_ });
+    if (!decoded) {
+        platform::showCursorUntilVisible(cursor_);
+        reportImageError(path);
+        platform::hideCursorUntilHidden(cursor_);
+        return false;
+    }
+    releasePicture();
+    picture_ = std::move(decoded);
+    if (palette_) {
+        imageWindow_->setPicture(nullptr, nullptr);
+        palette_.reset();
+    }
+    picture_ = adaptToDisplay(std::move(picture_));
+    return picture_ != nullptr;
+}
+
+void SlideViewer::showPicture()
+{
+    if (!picture_)
+        return;
+    backdrop_->showCovering(display_.desktopRect());
+    imageWindow_->setPicture(picture_.get(), palette_.get());
+    imageWindow_->fitToDesktop(picture_.get());
+    imageWindow_->show();
+    // Painted before returning: the show does not run the event loop now.
+    imageWindow_->repaint();
+}
+
+void SlideViewer::endPresentation()
+{
+    releasePicture();
+    imageWindow_->setPicture(nullptr, nullptr);
+    backdrop_->hide();
+    imageWindow_->hide();
+}
+
+void SlideViewer::closeEvent(QCloseEvent* event)
+{
+    hide();
+    event->ignore();
+}
+
+DibPtr SlideViewer::adaptToDisplay(DibPtr picture)
+{
+    // Measured for every picture: the display may change between slides.
+    const int depth = display_.bitsPerPixel() * display_.planes();
+    if (depth > kPaletteDepth) {
+        palette_.reset();
+        return picture;
+    }
+    const std::uint32_t colours = picture->header.biClrUsed;
+    if (colours == 0)
+        return reduceToDisplay(std::move(picture), depth);
+    if (colours >= kFewestPaletteColours)
+        palette_ = makePalette(picture.get());
+    else
+        palette_.reset();
+    return picture;
+}
+
+DibPtr SlideViewer::reduceToDisplay(DibPtr picture, int depth)
+{
+    const unsigned count = 1u << std::clamp(depth, 1, kPaletteDepth);
+    PackedDib* reduced = library_.reduceDIB(picture.get(), count, kDither);
+    if (!reduced) {
+        palette_.reset();
+        return DibPtr(nullptr, DibDeleter { &library_ });
+    }
+    palette_ = makePalette(reduced);
+    if (reduced != picture.get())
+        picture.reset(reduced);
+    return picture;
+}
+
+PalettePtr SlideViewer::makePalette(const PackedDib* picture)
+{
+    return PalettePtr(library_.createDIBPalette(picture), PaletteDeleter { &library_ });
+}
+
+void SlideViewer::releasePicture()
+{
+    if (!picture_)
+        return;
+    imageWindow_->setPicture(nullptr, nullptr);
+    picture_.reset();
+}
+
+void SlideViewer::reportImageError(const char* path)
+{
+    switch (library_.lastError()) {
+    case kImgLibOutOfMemory:
+        showMessage(kOutOfMemory, path);
+        break;
+    case kImgLibBadArgument:
+        showMessage(kBadPointer, path);
+        break;
+    case kImgLibUnsupported:
+        showMessage(kUnsupported, path);
+        break;
+    default:
+        break;
+    }
+}
+
+void SlideViewer::showFailure(const char* format, const char* path)
+{
+    platform::showCursorUntilVisible(cursor_);
+    showMessage(format, path);
+    platform::hideCursorUntilHidden(cursor_);
+}
+
+void SlideViewer::showMessage(const char* format, const char* path)
+{
+    boxes_.messageBox(formatMessage(format, path).str(), platform::mb::kOkStop);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include "picture/BackdropWindow.h"
+#include "picture/ImageLibrary.h"
+#include "picture/ImageWindow.h"
+#include "picture/SlidePresenter.h"
+#include "platform/Platform.h"
+
+// The slide viewer: holds the current picture and its palette and puts them
+// on the screen through the backdrop and the image window it owns.
+//
+// The viewer is itself a top-level widget that is never shown; a close
+// request only hides it. It owns the backdrop (a top-level widget) and, as
+// the backdrop's child, the image window; both are created hidden. The
+// picture belongs to the viewer and is released with the library's dibFree,
+// the palette with its deletePalette; the image window only borrows them and
+// is cleared before either is released. The palette may outlive the picture
+// (endPresentation keeps it until the next load or the viewer's end).
+//
+// The platform services and the library are borrowed and must outlive the
+// viewer.
+class SlideViewer : public QWidget, public SlidePresenter {
+public:
+    SlideViewer(const platform::Platform& platform, ImageLibrary& library);
+    ~SlideViewer() override;
+
+    // Checks that path names a regular file that can be opened for reading,
+    // decodes it and adapts it to the display's colours. False after telling
+    // the user why not (no message for library codes other than out of
+    // memory, bad pointer and unsupported type): picture, palette and image
+    // window are then as they were. False too, without a message, when the
+    // colour reduction fails: the new picture is then released and the
+    // viewer holds neither picture nor palette. Failure messages make the
+    // cursor visible while they are up and leave it hidden.
+    bool loadPicture(const char* path) override;
+    void showPicture() override;
+    void endPresentation() override;
+
+    // The backdrop, for a window that must stand above the picture during a
+    // show (the caption bar attaches to it as a child widget).
+    QWidget* backdropWidget() const { return backdrop_.get(); }
+    const ImageWindow& imageWindow() const { return *imageWindow_; }
+    const PackedDib* picture() const { return picture_.get(); }
+    const platform::Palette* palette() const { return palette_.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    DibPtr adaptToDisplay(DibPtr picture);
+    DibPtr reduceToDisplay(DibPtr picture, int depth);
+    PalettePtr makePalette(const PackedDib* picture);
+    void releasePicture();
+    void reportImageError(const char* path);
+    void showFailure(const char* format, const char* path);
+    void showMessage(const char* format, const char* path);
+
+    platform::Display& display_;
+    platform::CursorControl& cursor_;
+    platform::MessageBoxes& boxes_;
+    ImageLibrary& library_;
+    DibPtr picture_;
+    PalettePtr palette_;
+    std::unique_ptr<BackdropWindow> backdrop_;
+    ImageWindow* imageWindow_; // a child of the backdrop
+};
