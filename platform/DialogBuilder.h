@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/DialogControls.h"
+#include "platform/DialogTemplate.h"
+
+class QRect;
+class QWidget;
+
+namespace platform {
+
+// Notification codes of an up-down control, as its handler receives them.
+namespace updown {
+inline constexpr int kThumbPosition = 4; // an arrow was pressed (or repeats while held)
+inline constexpr int kEndScroll = 8; // the mouse button was released
+} // namespace updown
+
+// Turns a dialog template into widgets inside a parent widget and reaches them
+// by number. Dialog units become pixels through the template font (the
+// platform's sans-serif UI font at the template's size), which the parent
+// takes as its font: a horizontal unit is a quarter of the average character
+// width, a vertical unit an eighth of the character height. The parent is
+// given the template's size as its fixed size.
+//
+// The widgets are children of the parent and die with it; the builder only
+// keeps pointers to them, so it must not outlive the parent. Numbered
+// controls are found by their numbers; a control whose number is absent is
+// read as empty and unchecked, and writing it does nothing. Texts pass as the
+// platform's 8-bit text.
+class DialogBuilder : public DialogControls {
+public:
+    // Called with the number of a push button or check box when it is clicked.
+    using CommandHandler = std::function<void(int id)>;
+    // Called with the number of an up-down control, a notification code and
+    // its position after the press.
+    using SpinHandler = std::function<void(int id, int code, int position)>;
+
+    DialogBuilder(const DialogTemplate& dialog, QWidget& parent);
+    DialogBuilder(const DialogBuilder&) = delete;
+    DialogBuilder& operator=(const DialogBuilder&) = delete;
+
+    // The widget of a numbered control, or null.
+    QWidget* control(int id) const;
+    // The first control, in creation order, that is a tab stop.
+    QWidget* firstTabStop() const { return firstTabStop_; }
+    // Pixels of a length in horizontal or vertical dialog units.
+    int pixelsX(int dialogUnits) const;
+    int pixelsY(int dialogUnits) const;
+
+    void onCommand(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    void onSpin(SpinHandler handler) { spinHandler_ = std::move(handler); }
+    // The range and position of an up-down control.
+    void setSpinRange(int id, int lower, int upper);
+    void setSpinPosition(int id, int position);
+    int spinPosition(int id) const;
+
+    std::string controlText(int id) const override;
+    void setControlText(int id, std::string_view text) override;
+    bool isChecked(int id) const override;
+    void setChecked(int id, bool checked) override;
+
+private:
+    struct Units {
+        int charWidth;
+        int charHeight;
+    };
+
+    QRect placeOf(const ControlTemplate& control) const;
+    // Makes and places one control; returns its widget.
+    QWidget* build(const ControlTemplate& control, QWidget& parent, QWidget* previous);
+    QWidget* makeWidget(const ControlTemplate& control, QWidget& parent);
+    QWidget* makeButton(const ControlTemplate& control, QWidget& parent);
+    QWidget* makeCheckBox(const ControlTemplate& control, QWidget& parent);
+    QWidget* makeSpin(const ControlTemplate& control, QWidget& parent);
+    static void placeBesideBuddy(QWidget& spin, QWidget& buddy);
+    void notifyCommand(int id) const;
+
+    Units units_ {};
+    std::map<int, QWidget*> controls_;
+    QWidget* firstTabStop_ = nullptr;
+    CommandHandler commandHandler_;
+    SpinHandler spinHandler_;
+};
+
+} // namespace platform
