@@ -1,0 +1,355 @@
+#include "platform/QtEventPump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/QtKeyMapping.h"
+
+namespace platform {
+
+namespace {
+
+// QTimer takes its interval as an int: a longer time-out is slept in pieces.
+constexpr std::uint64_t kLongestTimerMs = std::numeric_limits<int>::max();
+
+// A captured key event, kept so that it can be delivered later as it came.
+struct KeyOrigin {
+    QPointer<QObject> receiver;
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode;
+    quint32 nativeKey;
+    quint32 nativeModifiers;
+    QString text;
+    bool autoRepeat;
+
+    QKeyEvent* makeEvent() const
+    {
+        return new QKeyEvent(type, key, modifiers, scanCode, nativeKey, nativeModifiers, text, autoRepeat);
+    }
+};
+
+struct Entry {
+    Message message;
+    std::optional<KeyOrigin> origin; // none for a translated character
+};
+
+std::uint32_t wakeClassOf(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return wake::kKey;
+    case QEvent::MouseMove:
+        return wake::kMouseMove;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return wake::kMouseButton;
+    case QEvent::MetaCall:
+        return wake::kPosted;
+    case QEvent::Timer:
+        return wake::kTimer;
+    case QEvent::UpdateRequest:
+    case QEvent::Expose:
+        return wake::kPaint;
+    default:
+        return type >= QEvent::User && type <= QEvent::MaxUser ? wake::kPosted : 0;
+    }
+}
+
+Message messageOf(const QKeyEvent& key)
+{
+    const std::u32string text = key.text().toStdU32String();
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    const qtkeys::KeyStroke stroke { key.key(), modifiers.testFlag(Qt::ShiftModifier),
+        modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::AltModifier),
+        modifiers.testFlag(Qt::KeypadModifier), text };
+    const bool press = key.type() == QEvent::KeyPress;
+    Message message;
+    if (press)
+        message.kind = stroke.alt ? kSysKeyDown : kKeyDown;
+    else
+        message.kind = stroke.alt ? kSysKeyUp : kKeyUp;
+    message.code = qtkeys::virtualKeyOf(stroke);
+    message.character = press ? qtkeys::characterOf(stroke) : 0;
+    return message;
+}
+
+KeyOrigin originOf(QObject* receiver, const QKeyEvent& key)
+{
+    return KeyOrigin { receiver, key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
+        key.nativeVirtualKey(), key.nativeModifiers(), key.text(), key.isAutoRepeat() };
+}
+
+} // namespace
+
+class QtEventPump::Impl : public QObject {
+public:
+    Impl() { QCoreApplication::instance()->installEventFilter(this); }
+
+    WaitResult wait(std::uint32_t timeoutMs, std::uint32_t mask);
+    bool peek(Message& message);
+    void translate(const Message& message);
+    void dispatch(const Message& message);
+    void begin() { ++pumpDepth_; }
+    void end();
+    bool active() const { return pumpDepth_ > 0; }
+    void suspend() { ++suspendDepth_; }
+    void resume() { suspendDepth_ = std::max(0, suspendDepth_ - 1); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // One sleeping waitForInput (they nest when a handler run from a wait waits).
+    struct Sleep {
+        std::uint32_t mask;
+        QEventLoop* loop;
+        const QTimer* timer;
+        bool woken = false;
+    };
+
+    bool capturing() const { return pumpDepth_ > 0 && suspendDepth_ == 0 && !redelivering_; }
+    bool capture(QObject* watched, QKeyEvent* key);
+    void arrive(std::uint32_t wakeClass);
+    bool isOwnTimer(const QObject* object) const;
+    void deliverPending();
+    WaitResult sleep(std::uint64_t timeoutMs, std::uint32_t mask);
+    void sleepUntilWokenOrFired(QEventLoop& loop, const bool& woken, const bool& fired);
+    void forwardLeftoverKeys();
+
+    std::deque<Entry> queue_;
+    std::optional<Entry> lastPeeked_; // the message dispatchMessage may deliver
+    std::uint32_t unseen_ = 0; // wake classes arrived since the queue was examined
+    std::vector<Sleep*> sleeps_;
+    int pumpDepth_ = 0;
+    int suspendDepth_ = 0;
+    int processingDepth_ = 0; // inside this pump's own event processing
+    bool redelivering_ = false;
+};
+
+bool QtEventPump::Impl::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride && (capturing() || redelivering_)) {
+        // Accepting the override keeps the key from the shortcut map: the
+        // program's pumps translate no accelerators.
+        event->accept();
+        return true;
+    }
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && capturing())
+        return capture(watched, static_cast<QKeyEvent*>(event));
+    if (processingDepth_ > 0) {
+        const std::uint32_t wakeClass = wakeClassOf(type);
+        if (wakeClass != 0 && !(type == QEvent::Timer && isOwnTimer(watched)))
+            arrive(wakeClass);
+    }
+    return false;
+}
+
+bool QtEventPump::Impl::capture(QObject* watched, QKeyEvent* key)
+{
+    key->accept();
+    // A window system repeats a held key as press and release pairs; the
+    // program expects repeated key-downs alone.
+    if (key->type() == QEvent::KeyRelease && key->isAutoRepeat())
+        return true;
+    queue_.push_back(Entry { messageOf(*key), originOf(watched, *key) });
+    arrive(wake::kKey);
+    return true;
+}
+
+void QtEventPump::Impl::arrive(std::uint32_t wakeClass)
+{
+    unseen_ |= wakeClass;
+    if (sleeps_.empty())
+        return;
+    Sleep& sleep = *sleeps_.back();
+    if ((wakeClass & sleep.mask) != 0 && !sleep.woken) {
+        sleep.woken = true;
+        sleep.loop->quit();
+    }
+}
+
+bool QtEventPump::Impl::isOwnTimer(const QObject* object) const
+{
+    return std::any_of(
+        sleeps_.begin(), sleeps_.end(), [object](const Sleep* s) { return s->timer == object; });
+}
+
+void QtEventPump::Impl::deliverPending()
+{
+    QScopedValueRollback depth(processingDepth_, processingDepth_ + 1);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+WaitResult QtEventPump::Impl::wait(std::uint32_t timeoutMs, std::uint32_t mask)
+{
+    deliverPending();
+    const WaitResult result = (unseen_ & mask) != 0 ? WaitResult::Input : sleep(timeoutMs, mask);
+    unseen_ = 0;
+    return result;
+}
+
+WaitResult QtEventPump::Impl::sleep(std::uint64_t timeoutMs, std::uint32_t mask)
+{
+    QEventLoop loop;
+    QTimer timer;
+    // Coarse timers may fire up to 5 % late; the deadline is the point.
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    bool fired = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    Sleep sleep { mask, &loop, &timer };
+    sleeps_.push_back(&sleep);
+    WaitResult result = WaitResult::TimedOut;
+    for (std::uint64_t left = timeoutMs; left > 0 && result == WaitResult::TimedOut;) {
+        const std::uint64_t piece = std::min(left, kLongestTimerMs);
+        fired = false;
+        timer.start(static_cast<int>(piece));
+        sleepUntilWokenOrFired(loop, sleep.woken, fired);
+        if (sleep.woken)
+            result = WaitResult::Input;
+        left -= piece;
+    }
+    sleeps_.pop_back();
+    return result;
+}
+
+void QtEventPump::Impl::sleepUntilWokenOrFired(QEventLoop& loop, const bool& woken, const bool& fired)
+{
+    QScopedValueRollback depth(processingDepth_, processingDepth_ + 1);
+    loop.exec();
+    // A loop ended from outside (the application quitting its loops) does not
+    // end the wait, and a quitting application refuses new loops: sleep on in
+    // the dispatcher itself.
+    while (!woken && !fired)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool QtEventPump::Impl::peek(Message& message)
+{
+    deliverPending();
+    unseen_ = 0;
+    lastPeeked_.reset();
+    if (queue_.empty())
+        return false;
+    lastPeeked_ = std::move(queue_.front());
+    queue_.pop_front();
+    message = lastPeeked_->message;
+    return true;
+}
+
+void QtEventPump::Impl::translate(const Message& message)
+{
+    if (message.kind == kKeyDown && message.character != 0)
+        queue_.push_front(Entry { Message { kChar, message.character, 0 }, std::nullopt });
+}
+
+void QtEventPump::Impl::dispatch(const Message& message)
+{
+    if (!lastPeeked_ || !lastPeeked_->origin || lastPeeked_->message.kind != message.kind
+        || lastPeeked_->message.code != message.code)
+        return;
+    const KeyOrigin origin = std::move(*lastPeeked_->origin);
+    lastPeeked_.reset();
+    if (!origin.receiver)
+        return;
+    std::unique_ptr<QKeyEvent> event(origin.makeEvent());
+    QScopedValueRollback redelivering(redelivering_, true);
+    QCoreApplication::sendEvent(origin.receiver, event.get());
+}
+
+void QtEventPump::Impl::end()
+{
+    if (pumpDepth_ > 0 && --pumpDepth_ == 0)
+        forwardLeftoverKeys();
+}
+
+void QtEventPump::Impl::forwardLeftoverKeys()
+{
+    lastPeeked_.reset();
+    for (const Entry& entry : queue_) {
+        if (entry.origin && entry.origin->receiver)
+            QCoreApplication::postEvent(entry.origin->receiver, entry.origin->makeEvent());
+    }
+    queue_.clear();
+    unseen_ = 0;
+}
+
+QtEventPump::QtEventPump()
+    : impl_(std::make_unique<Impl>())
+{ }
+
+QtEventPump::~QtEventPump() = default;
+
+std::uint32_t QtEventPump::tickCount()
+{
+    using namespace std::chrono;
+    const auto sinceStart = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(sinceStart.count());
+}
+
+WaitResult QtEventPump::waitForInput(std::uint32_t timeoutMs, std::uint32_t wakeMask)
+{
+    return impl_->wait(timeoutMs, wakeMask);
+}
+
+bool QtEventPump::peekMessage(Message& message)
+{
+    return impl_->peek(message);
+}
+
+void QtEventPump::translateMessage(const Message& message)
+{
+    impl_->translate(message);
+}
+
+void QtEventPump::dispatchMessage(const Message& message)
+{
+    impl_->dispatch(message);
+}
+
+void QtEventPump::beginPump()
+{
+    impl_->begin();
+}
+
+void QtEventPump::endPump()
+{
+    impl_->end();
+}
+
+bool QtEventPump::pumpActive() const
+{
+    return impl_->active();
+}
+
+void QtEventPump::suspendCapture()
+{
+    impl_->suspend();
+}
+
+void QtEventPump::resumeCapture()
+{
+    impl_->resume();
+}
+
+} // namespace platform

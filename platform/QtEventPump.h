@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/EventPump.h"
+
+namespace platform {
+
+// The thread's clock and message queue on Qt's event dispatcher.
+//
+// Construct one after the QApplication and before the first pump; it watches
+// every event of the application through an application-wide event filter for
+// its own lifetime, and must be destroyed before the QApplication.
+//
+// Input "arrives" when Qt delivers it while this pump processes events (in
+// waitForInput and peekMessage); events the program sends itself outside them
+// (a synchronous repaint, say) do not count. The wake classes: key presses and
+// releases are keys; mouse moves; button presses, releases, double clicks and
+// the wheel are mouse buttons; queued calls and user events are posted; timer
+// events other than the pump's own are timers; update requests and exposures
+// are paint. Sent messages and hot keys have no Qt counterpart.
+//
+// While a pump is active and capture is not suspended, key presses and
+// releases are kept from their widgets and queued in arrival order as key
+// messages; shortcuts do not fire. Keys still queued when the outermost pump
+// ends are posted on to their widgets, as the main loop would deliver them.
+class QtEventPump : public EventPump {
+public:
+    QtEventPump();
+    ~QtEventPump() override;
+    QtEventPump(const QtEventPump&) = delete;
+    QtEventPump& operator=(const QtEventPump&) = delete;
+
+    std::uint32_t tickCount() override;
+    // Delivers what is pending, then sleeps in the event dispatcher until
+    // admitted input arrives or a precise timer ends the time-out. It never
+    // fails: an application quitting its event loops does not end the sleep.
+    WaitResult waitForInput(std::uint32_t timeoutMs, std::uint32_t wakeMask) override;
+    // Lets Qt deliver the events already pending (paints, queued calls, mouse
+    // input reach their widgets here), then removes the next key message.
+    bool peekMessage(Message& message) override;
+    void translateMessage(const Message& message) override;
+    // Re-delivers the key message last read by peekMessage to the object that
+    // was to receive it, at once and without shortcuts; anything else (a
+    // character message, a message not read from this queue) needs no
+    // delivery on Qt and is dropped.
+    void dispatchMessage(const Message& message) override;
+
+    void beginPump() override;
+    void endPump() override;
+    bool pumpActive() const override;
+
+    // While suspended (the calls nest), keys reach their widgets even inside a
+    // pump: a modal box or dialog opened from within a pump gets its keys.
+    void suspendCapture();
+    void resumeCapture();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Suspends key capture for the life of the scope; a null pump does nothing.
+class CaptureSuspension {
+public:
+    explicit CaptureSuspension(QtEventPump* pump)
+        : pump_(pump)
+    {
+        if (pump_)
+            pump_->suspendCapture();
+    }
+    ~CaptureSuspension()
+    {
+        if (pump_)
+            pump_->resumeCapture();
+    }
+    CaptureSuspension(const CaptureSuspension&) = delete;
+    CaptureSuspension& operator=(const CaptureSuspension&) = delete;
+
+private:
+    QtEventPump* pump_;
+};
+
+} // namespace platform
