@@ -128,7 +128,8 @@ enum class CopyResult {
 // sink, until the source ends; shorter reads are dropped.
 CopyResult copyReads(platform::LineReader& source, ByteSink& sink, std::size_t minBytes);
 
-// The seven header lines, each ending with LF.
+// The seven header lines, each ending with LF. The name is written up to its
+// first line end, if it holds one, so that it stays one line.
 std::string headerBytes(const DistributionHeader& header);
 
 // The bytes of a distribution file: the header lines, then every read of the
