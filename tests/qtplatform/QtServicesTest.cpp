@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/QtCursor.h"
+#include "platform/QtDisplay.h"
+#include "platform/QtEventPump.h"
+#include "platform/QtFileDialog.h"
+#include "platform/QtMessageBoxes.h"
+#include "platform/QtPlatform.h"
+#include "platform/QtProfileStore.h"
+#include "platform/X11KeyboardLight.h"
+#include "tests/qtplatform/PumpTestSupport.h"
+
+using namespace platform;
+using namespace qtplatform_test;
+
+namespace {
+
+bool cursorBlank()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::BlankCursor;
+}
+
+TEST(QtCursorTest, BlankExactlyWhileTheCountIsNegative)
+{
+    {
+        QtCursor cursor;
+        EXPECT_EQ(cursor.showCursor(true), 1);
+        EXPECT_EQ(cursor.showCursor(false), 0);
+        EXPECT_FALSE(cursorBlank());
+        EXPECT_EQ(cursor.showCursor(false), -1);
+        EXPECT_TRUE(cursorBlank());
+        EXPECT_EQ(cursor.showCursor(false), -2);
+        EXPECT_EQ(cursor.showCursor(true), -1);
+        EXPECT_TRUE(cursorBlank());
+        EXPECT_EQ(cursor.showCursor(true), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "one override, taken back once";
+        hideCursorUntilHidden(cursor);
+        EXPECT_TRUE(cursorBlank());
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "a hidden cursor is given back on destruction";
+}
+
+TEST(QtDisplayTest, ReadsThePrimaryScreen)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QtDisplay display;
+    EXPECT_EQ(display.bitsPerPixel(), screen->depth());
+    EXPECT_EQ(display.planes(), 1);
+    EXPECT_EQ(
+        display.desktopRect(), (Rect { 0, 0, screen->geometry().width(), screen->geometry().height() }));
+    ASSERT_GT(screen->depth(), 8) << "the offscreen screen is a true-colour one";
+    EXPECT_FALSE(display.hasPaletteCapability());
+    EXPECT_EQ(display.paletteSize(), 0);
+    EXPECT_EQ(display.numColors(), -1);
+}
+
+TEST(X11KeyboardLightTest, DoesNothingWithoutAnXDisplay)
+{
+    X11KeyboardLight light;
+    EXPECT_FALSE(light.available());
+    light.pressScrollLock();
+    EXPECT_EQ(light.scrollLockLit(), std::nullopt);
+}
+
+struct BoxCase {
+    unsigned flags;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton press;
+    int answer;
+};
+
+TEST(QtMessageBoxesTest, FlagsGiveIconButtonsAndAnswersAndTheTextStaysPlain)
+{
+    const BoxCase cases[] = {
+        { mb::kOkStop, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, mb::kAnswerOk },
+        { mb::kYesNoStop, QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+            mb::kAnswerYes },
+        { mb::kYesNoStop, QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+            mb::kAnswerNo },
+        { mb::kYesNoQuestion, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+            mb::kAnswerNo },
+        { mb::kYesNoExclamation, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+            mb::kAnswerYes },
+    };
+    const std::string text = "<b>x</b>.dst\n\nSlide show file open error!";
+    QtMessageBoxes boxes("Lumaro");
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.flags);
+        bool seen = false;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), "Lumaro");
+            EXPECT_EQ(box->icon(), c.icon);
+            EXPECT_EQ(box->standardButtons(), c.buttons);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->text().toStdString(), text);
+            EXPECT_TRUE(box->isModal());
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(boxes.messageBox(text, c.flags), c.answer);
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(QtMessageBoxesTest, OwnedByTheActiveWindow)
+{
+    InputRecorder show;
+    show.show();
+    show.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&show));
+    QtMessageBoxes boxes("Lumaro");
+    QWidget* owner = nullptr;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        owner = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    boxes.messageBox("x", mb::kOkStop);
+    EXPECT_EQ(owner, &show);
+}
+
+TEST(QtMessageBoxesTest, GetsItsKeysWhileAPumpIsActive)
+{
+    QtEventPump pump;
+    QtMessageBoxes boxes("Lumaro", &pump);
+    PumpScope scope(pump);
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        // Should the pump have swallowed Esc, end the box another way so the
+        // test fails instead of hanging.
+        QTimer::singleShot(500, box, [box] { box->button(QMessageBox::Yes)->click(); });
+    });
+    EXPECT_EQ(boxes.messageBox("Continue slide show?", mb::kYesNoStop), mb::kAnswerNo);
+    Message message;
+    EXPECT_FALSE(pump.peekMessage(message)) << "the box's keys are not queued for the pump";
+}
+
+class QtFileDialogTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    QTemporaryDir folder;
+    QWidget mainWindow;
+};
+
+TEST_F(QtFileDialogTest, OffersTheShowFiltersAndAcceptsANameThatDoesNotExist)
+{
+    QtFileDialog dialog([this] { return &mainWindow; });
+    const QString missing = folder.filePath("new show.dst");
+    whenShown<QFileDialog>([&](QFileDialog* open) {
+        EXPECT_EQ(open->parentWidget(), &mainWindow);
+        EXPECT_EQ(open->nameFilters(), (QStringList { "Slide Show Files (*.dst *.lst)", "All Files (*)" }));
+        EXPECT_EQ(open->selectedNameFilter(), "Slide Show Files (*.dst *.lst)");
+        EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+        open->selectFile(missing);
+        static_cast<QDialog*>(open)->accept(); // the file dialog's own checks run
+    });
+    EXPECT_EQ(dialog.getOpenFileName(), missing.toStdString());
+}
+
+TEST_F(QtFileDialogTest, CancelAnswersNothing)
+{
+    QtFileDialog dialog;
+    whenShown<QFileDialog>([](QFileDialog* open) { open->reject(); });
+    EXPECT_EQ(dialog.getOpenFileName(), std::nullopt);
+}
+
+TEST(QtPlatformTest, ServicesAreTheOwnedObjects)
+{
+    QTemporaryDir folder;
+    QtPlatform qt({ "Lumaro", folder.filePath("profile.ini").toStdString() });
+    Platform services = qt.services();
+    EXPECT_EQ(&services.pump, &qt.pump());
+    EXPECT_EQ(&services.cursor, &qt.cursor());
+    EXPECT_EQ(&services.light, &qt.light());
+    services.profile.writeInt("Settings", "delay", 7);
+    EXPECT_EQ(qt.profile().location(), folder.filePath("profile.ini").toStdString());
+    EXPECT_EQ(services.profile.readInt("Settings", "delay", 5), 7);
+}
+
+} // namespace
