@@ -1,0 +1,143 @@
+#include "show/SettingsController.h"
+
+#include <string>
+
+#include "app/RestrictedMode.h"
+#include "platform/LineReader.h"
+#include "res/PanelTemplates.h"
+#include "show/DelayText.h"
+#include "show/ProfileKeys.h"
+#include "show/SlideShowFormat.h"
+
+namespace {
+
+namespace panel = res::panel;
+
+// What the distributor label says while the current file is not a
+// distribution file (and at start, before any file has been opened).
+constexpr std::string_view kDistributorPlaceholder = "(not a distribution file)";
+constexpr const char* kOpenErrorTail = "\n\nSlide show file open error!";
+constexpr const char* kNowShowing = "Now Showing";
+
+// Paths are compared as the platform the files come from compares them:
+// ASCII letters without regard to case, every other byte as it stands.
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+SettingsController::SettingsController(
+    ShowState& state, platform::DialogControls& panel, platform::Platform& services)
+    : state_(state)
+    , panel_(panel)
+    , services_(services)
+{ }
+
+void SettingsController::loadSettings()
+{
+    state_.running = 0;
+    state_.waitArmed = 0;
+    state_.file.distributorName = kDistributorPlaceholder;
+    PathText path;
+    if (state_.restricted) {
+        // Nothing in the profile counts here; a list file leaves the defaults.
+        state_.settings = ShowSettings {};
+        path.assign(kRestrictedFileName);
+    } else {
+        platform::ProfileStore& profile = services_.profile;
+        state_.settings.delay = profile.readInt(profile::kSection, profile::kDelay, profile::kDefaultDelay);
+        state_.settings.loop = profile.readInt(profile::kSection, profile::kLoop, profile::kDefaultLoop);
+        state_.settings.displayName
+            = profile.readInt(profile::kSection, profile::kDisplayName, profile::kDefaultDisplayName);
+        path = profile.readString(profile::kSection, profile::kSlideShow, profile::kDefaultSlideShow);
+    }
+    state_.file.showPath = path;
+    openShowFile(state_.file.showPath.view());
+    if (state_.file.isDistribution)
+        readFileSettings(state_.file.showPath.view());
+    pushSettings();
+}
+
+void SettingsController::openShowFile(std::string_view path)
+{
+    const std::string name(path);
+    state_.file.isDistribution = 0;
+    platform::LineReader reader = platform::LineReader::open(name);
+    if (!reader.isOpen()) {
+        services_.boxes.messageBox(name + kOpenErrorTail, platform::mb::kOkStop);
+        panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
+        return;
+    }
+    if (showformat::findPictureSection(reader).found) {
+        state_.file.isDistribution = 1;
+        state_.file.distributorName = showformat::readDistributorName(name);
+    } else {
+        state_.file.distributorName = kDistributorPlaceholder;
+    }
+    panel_.setControlText(panel::kNowShowingLabel, kNowShowing);
+    reader.close();
+    panel_.setControlText(panel::kPathEdit, path);
+    panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
+}
+
+void SettingsController::readFileSettings(std::string_view path)
+{
+    state_.settings = showformat::readHeaderSettings(std::string(path));
+    pushSettings();
+}
+
+void SettingsController::pushSettings()
+{
+    ShowSettings& settings = state_.settings;
+    if (!delaytext::inRange(settings.delay))
+        settings.delay = delaytext::kFallbackDelay;
+    panel_.setControlText(panel::kDelayEdit, std::to_string(settings.delay));
+    panel_.setChecked(panel::kLoopCheck, settings.loop != 0);
+    panel_.setChecked(panel::kDisplayNameCheck, settings.displayName != 0);
+}
+
+void SettingsController::pullSettings()
+{
+    ShowSettings& settings = state_.settings;
+    platform::ProfileStore& profile = services_.profile;
+    const PathText text(panel_.controlText(panel::kDelayEdit));
+    const auto delay = delaytext::readDecimal(text.view());
+    if (delay && delaytext::inRange(*delay)) {
+        settings.delay = static_cast<int>(*delay);
+    } else {
+        settings.delay = delaytext::kFallbackDelay;
+        panel_.setControlText(panel::kDelayEdit, std::to_string(settings.delay));
+    }
+    profile.writeInt(profile::kSection, profile::kDelay, settings.delay);
+    settings.loop = panel_.isChecked(panel::kLoopCheck) ? 1 : 0;
+    profile.writeInt(profile::kSection, profile::kLoop, settings.loop);
+    settings.displayName = panel_.isChecked(panel::kDisplayNameCheck) ? 1 : 0;
+    profile.writeInt(profile::kSection, profile::kDisplayName, settings.displayName);
+}
+
+bool SettingsController::switchShowFile()
+{
+    const PathText newPath(panel_.controlText(panel::kPathEdit));
+    const bool differs = !equalIgnoringCase(newPath.view(), state_.file.showPath.view());
+    platform::FileHandle file = platform::openRegularFile(newPath.str());
+    if (!file) {
+        services_.boxes.messageBox(newPath.str() + kOpenErrorTail, platform::mb::kOkStop);
+        panel_.setControlText(panel::kPathEdit, state_.file.showPath.view());
+        return false;
+    }
+    file.reset();
+    state_.file.showPath = newPath;
+    services_.profile.writeString(profile::kSection, profile::kSlideShow, state_.file.showPath.view());
+    openShowFile(state_.file.showPath.view());
+    if (state_.file.isDistribution && differs)
+        readFileSettings(state_.file.showPath.view());
+    return true;
+}
