@@ -21,6 +21,13 @@ void BackdropWindow::showCovering(const platform::Rect& desktop)
     show();
     raise();
     activateWindow();
+    // A sent paint must reach the window's backing store at once, although
+    // the window system reports a newly shown window exposed only when the
+    // event loop next runs, and no loop runs while a slide goes up. Marked
+    // mapped now, the backdrop and its children paint into the backing store;
+    // the expose that follows only puts it on the screen.
+    if (!testAttribute(Qt::WA_Mapped))
+        setAttribute(Qt::WA_Mapped);
 }
 
 void BackdropWindow::paintEvent(QPaintEvent* event)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include <QtCore/QPoint>
+#include <QtWidgets/QWidget>
+
+#include "app/BoundedText.h"
+#include "playback/Caption.h"
+
+// The caption bar: a borderless black strip, built from the IDD_NAME
+// template, that carries one line of text centred horizontally and resting
+// on its bottom edge, in the application's default font (not antialiased, so
+// every text pixel is the text colour or black); what does not fit is cut
+// off. Created hidden at the screen's top-left corner. The text starts empty
+// and the colour light grey; both stay until changed, and neither change
+// repaints the bar.
+//
+// Standing above the show: a top-level window could be stacked below the
+// backdrop by the window manager, so during a show the bar is a child widget
+// of the backdrop (attachTo), where it lies above the image window whenever
+// it is shown. Positions passed to moveAndHide are screen coordinates either
+// way; while attached, the bar is visible only while the backdrop is. The
+// backdrop must outlive the attachment (detach before destroying it).
+class CaptionBar : public QWidget, public Caption {
+public:
+    CaptionBar();
+
+    void setText(std::string_view text) override;
+    void setColour(std::uint32_t colour) override;
+    void showWindow() override;
+    void hideWindow() override;
+    void paintNow() override;
+    platform::Size clientSize() const override;
+    void moveAndHide(int x, int y) override;
+
+    // Makes the bar a child of the backdrop (the slide viewer's
+    // backdropWidget()), keeping its screen position and its visibility.
+    void attachTo(QWidget* backdrop);
+    // Makes the bar a top-level window again, hidden, at its screen position.
+    void detach();
+
+    const LineText& text() const { return text_; }
+    std::uint32_t colour() const { return textColour_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void placeAtScreenPosition();
+
+    LineText text_;
+    std::uint32_t textColour_ = kCaptionLightGrey;
+    QPoint screenPosition_;
+};
