@@ -1,0 +1,215 @@
+#include "playback/CaptionBar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+
+#include "picture/BackdropWindow.h"
+#include "picture/ImageWindow.h"
+#include "platform/DialogBuilder.h"
+#include "platform/scripted/ScriptedPlatform.h"
+#include "res/CaptionTemplate.h"
+
+namespace {
+
+constexpr QRgb kBlack = 0x000000;
+constexpr QRgb kGrey = 0xDCDCDC;
+constexpr QRgb kRed = 0xFF0000; // 0x0000FF as 0x00BBGGRR
+
+QRgb rgbAt(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+// The rectangle of pixels that are not black.
+QRect inkOf(const QImage& image)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (rgbAt(image, x, y) != kBlack)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Counts the pixels that are neither black nor the text colour.
+int strayPixels(const QImage& image, QRgb text)
+{
+    int stray = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QRgb rgb = rgbAt(image, x, y); rgb != kBlack && rgb != text)
+                ++stray;
+    return stray;
+}
+
+QImage grabBar(CaptionBar& bar)
+{
+    return bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(CaptionBar, StartsHiddenEmptyAndLightGreyAtTheTemplatesSize)
+{
+    CaptionBar bar;
+    QWidget reference;
+    const platform::DialogBuilder units(res::kCaptionTemplate, reference);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_TRUE(bar.text().empty());
+    EXPECT_EQ(bar.colour(), 0xDCDCDCu);
+    EXPECT_EQ(bar.clientSize(), (platform::Size { units.pixelsX(419), units.pixelsY(9) }));
+    EXPECT_EQ(bar.pos(), QPoint(0, 0));
+}
+
+TEST(CaptionBar, SetTextKeeps259CharactersLowerCasingAsciiLettersOnly)
+{
+    struct Case {
+        std::string given, kept;
+    };
+    const std::string hundreds = std::string(150, 'A') + std::string(150, 'b');
+    const Case cases[] = {
+        { "D:\\Show\\Beach.JPG", "d:\\show\\beach.jpg" },
+        { "***** LOADING PREVIOUS SLIDE *****", "***** loading previous slide *****" },
+        { "/Bilder/\xC3\x84RGER [Z].PNG", "/bilder/\xC3\x84rger [z].png" }, // bytes beyond ASCII stay
+        { "@[`{", "@[`{" }, // the neighbours of A-Z, a-z
+        { hundreds, std::string(150, 'a') + std::string(109, 'b') },
+        { "", "" },
+    };
+    CaptionBar bar;
+    for (const Case& c : cases) {
+        bar.setText(c.given);
+        EXPECT_EQ(bar.text().str(), c.kept);
+    }
+}
+
+TEST(CaptionBar, DrawsTheLowerCasedTextLightGreyOnBlackCentredOnTheBottomEdge)
+{
+    CaptionBar bar;
+    bar.setText("D:\\Show\\Beach.JPG");
+    const QImage image = grabBar(bar);
+    EXPECT_EQ(strayPixels(image, kGrey), 0) << "text pixels must be exactly grey or black";
+
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
+    const QString drawn = "d:\\show\\beach.jpg";
+    const int left = (image.width() - metrics.horizontalAdvance(drawn)) / 2;
+    const int baseline = image.height() - metrics.height() + metrics.ascent();
+    const QRect expected = metrics.boundingRect(drawn).translated(left, baseline) & image.rect();
+    const QRect ink = inkOf(image);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(ink.left(), expected.left(), 1);
+    EXPECT_NEAR(ink.right(), expected.right(), 1);
+    EXPECT_NEAR(ink.bottom(), expected.bottom(), 1);
+}
+
+TEST(CaptionBar, EmptyTextIsAPlainBlackStrip)
+{
+    CaptionBar bar;
+    bar.setText("Something");
+    bar.setText("");
+    EXPECT_TRUE(inkOf(grabBar(bar)).isEmpty());
+}
+
+TEST(CaptionBar, TextWiderThanTheBarIsCutOffAtBothEnds)
+{
+    CaptionBar bar;
+    bar.setText(std::string(259, 'M'));
+    const QImage image = grabBar(bar);
+    const QRect ink = inkOf(image);
+    EXPECT_LE(ink.left(), 2);
+    EXPECT_GE(ink.right(), image.width() - 3);
+    EXPECT_EQ(strayPixels(image, kGrey), 0);
+}
+
+// A white picture filling the desktop, and the bar over it during a show.
+class CaptionOverShowTest : public testing::Test {
+protected:
+    CaptionOverShowTest()
+        : rows(kWidth * kHeight * 4, 0xFF)
+        , image(display, &backdrop)
+    {
+        block.resize(sizeof(BitmapInfoHeader) + rows.size());
+        BitmapInfoHeader header { 40, kWidth, kHeight, 1, 32, kBiRgb, std::uint32_t(rows.size()), 0, 0, 0,
+            0 };
+        std::memcpy(block.data(), &header, sizeof header);
+        std::memcpy(block.data() + sizeof header, rows.data(), rows.size());
+        picture = reinterpret_cast<const PackedDib*>(block.data());
+
+        backdrop.showCovering(display.desktopRect());
+        image.setPicture(picture, nullptr);
+        image.fitToDesktop(picture);
+        image.show();
+        image.repaint();
+
+        bar.attachTo(&backdrop);
+        const platform::Size size = bar.clientSize();
+        barPlace = QRect((kWidth - size.width) / 2, kHeight - size.height, size.width, size.height);
+        bar.moveAndHide(barPlace.x(), barPlace.y());
+        bar.setText("D:\\Show\\Beach.JPG");
+    }
+    ~CaptionOverShowTest() override { bar.detach(); }
+
+    // What the backdrop's window holds now, without running the event loop.
+    QImage onScreen() const
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(backdrop.winId()).toImage().copy(barPlace);
+    }
+
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 300;
+    platform::scripted::ScriptedDisplay display { kWidth, kHeight };
+    std::vector<std::uint8_t> rows;
+    std::vector<std::uint8_t> block;
+    const PackedDib* picture = nullptr;
+    BackdropWindow backdrop;
+    ImageWindow image;
+    CaptionBar bar;
+    QRect barPlace;
+};
+
+TEST_F(CaptionOverShowTest, ShownBarStandsAboveThePictureAtItsScreenPlace)
+{
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(bar.geometry(), barPlace);
+    bar.showWindow();
+    bar.paintNow();
+    const QImage strip = onScreen();
+    EXPECT_EQ(rgbAt(strip, 0, 0), kBlack);
+    EXPECT_EQ(strayPixels(strip, kGrey), 0) << "the white picture shows through the bar";
+    EXPECT_FALSE(inkOf(strip).isEmpty());
+}
+
+TEST_F(CaptionOverShowTest, NewColourIsSeenOnlyAfterTheRepaint)
+{
+    bar.showWindow();
+    bar.paintNow();
+    bar.setColour(0x0000FF);
+    EXPECT_EQ(strayPixels(onScreen(), kGrey), 0) << "the colour changed before the repaint";
+    bar.paintNow();
+    const QImage strip = onScreen();
+    EXPECT_EQ(strayPixels(strip, kRed), 0);
+    EXPECT_FALSE(inkOf(strip).isEmpty());
+}
+
+TEST_F(CaptionOverShowTest, AttachingAndDetachingKeepTheScreenPosition)
+{
+    bar.showWindow();
+    bar.detach();
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_TRUE(bar.isWindow());
+    EXPECT_EQ(bar.pos(), barPlace.topLeft());
+    bar.showWindow();
+    bar.attachTo(&backdrop);
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.parentWidget(), &backdrop);
+    EXPECT_EQ(bar.geometry(), barPlace);
+}
+
+} // namespace
