@@ -40,8 +40,13 @@ protected:
         QWidget* outer = widget->parentWidget() == &built ? widget : widget->parentWidget();
         return QRect(outer->mapTo(&built, QPoint(0, 0)), outer->size());
     }
+    // Shows the panel as a start on a distribution file leaves it, and grabs it.
     static QImage grabbed(ControlPanel& built)
     {
+        built.setControlText(panel::kDelayEdit, "5");
+        built.setChecked(panel::kLoopCheck, true);
+        built.setControlText(panel::kPathEdit, "lumaro.dst");
+        built.setControlText(panel::kDistributorLabel, "Studio Nord");
         built.show();
         return built.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }

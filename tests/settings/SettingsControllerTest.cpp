@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/ShowState.h"
+#include "platform/QtProfileStore.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
@@ -386,6 +387,37 @@ TEST_P(NotAFile, AsTheRestrictedFileAtStart)
     start(true);
     EXPECT_EQ(messages(), std::vector<std::string> { "lumrest.dst" + kOpenError });
     expectPanel("5", true, false);
+}
+
+TEST_F(Settings, WhatAShowStartStoresIsWhatTheNextRunStartsWith)
+{
+    write("lumaro.dst", distribution("First", 8, 0, 0));
+    write("next.lst", "a.jpg\n");
+    const std::string iniPath = fs::absolute("profile.ini").string();
+    {
+        platform::QtProfileStore store(iniPath);
+        platform::Platform onDisk { sp.pump, sp.cursor, sp.light, sp.display, sp.boxes, store,
+            sp.fileDialog };
+        ShowState first;
+        ControlPanel shown(res::kExControls, sp.fileDialog);
+        SettingsController run(first, shown, onDisk);
+        run.loadSettings();
+        shown.setControlText(panel::kDelayEdit, "17");
+        shown.setChecked(panel::kDisplayNameCheck, true);
+        shown.setControlText(panel::kPathEdit, "next.lst");
+        run.pullSettings();
+        ASSERT_TRUE(run.switchShowFile());
+    }
+    platform::QtProfileStore store(iniPath);
+    platform::Platform onDisk { sp.pump, sp.cursor, sp.light, sp.display, sp.boxes, store, sp.fileDialog };
+    ShowState second;
+    ControlPanel shown(res::kExControls, sp.fileDialog);
+    SettingsController run(second, shown, onDisk);
+    run.loadSettings();
+    EXPECT_EQ(second.file.showPath.str(), "next.lst");
+    EXPECT_EQ(shown.controlText(panel::kDelayEdit), "17");
+    EXPECT_FALSE(shown.isChecked(panel::kLoopCheck));
+    EXPECT_TRUE(shown.isChecked(panel::kDisplayNameCheck));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAFile, testing::Values("fifo", "directory", "device"));
