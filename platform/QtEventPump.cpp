@@ -20,8 +20,21 @@ namespace platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Linux lets a poll() overrun its time-out by 0.1 % (a millisecond a second),
+// and Qt's dispatcher sleeps in poll(). So a wait sleeps the most of its
+// time-out first, ending well before the deadline, and the last stretch in a
+// short timer whose overrun is a few microseconds.
+constexpr std::int64_t kLastStretchMs = 32;
+constexpr std::int64_t kEarlyShare = 64; // the first stretch ends 1/64 of the time early
 // QTimer takes its interval as an int: a longer time-out is slept in pieces.
-constexpr std::uint64_t kLongestTimerMs = std::numeric_limits<int>::max();
+constexpr std::int64_t kLongestTimerMs = std::numeric_limits<int>::max();
+
+std::int64_t firstStretchOf(std::int64_t leftMs)
+{
+    return std::min(leftMs - leftMs / kEarlyShare, kLongestTimerMs);
+}
 
 // A captured key event, kept so that it can be delivered later as it came.
 struct KeyOrigin {
@@ -207,6 +220,7 @@ WaitResult QtEventPump::Impl::wait(std::uint32_t timeoutMs, std::uint32_t mask)
 
 WaitResult QtEventPump::Impl::sleep(std::uint64_t timeoutMs, std::uint32_t mask)
 {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     QEventLoop loop;
     QTimer timer;
     // Coarse timers may fire up to 5 % late; the deadline is the point.
@@ -220,15 +234,18 @@ WaitResult QtEventPump::Impl::sleep(std::uint64_t timeoutMs, std::uint32_t mask)
     Sleep sleep { mask, &loop, &timer };
     sleeps_.push_back(&sleep);
     WaitResult result = WaitResult::TimedOut;
-    for (std::uint64_t left = timeoutMs; left > 0 && result == WaitResult::TimedOut;) {
-        const std::uint64_t piece = std::min(left, kLongestTimerMs);
+    for (bool last = false; !last && !sleep.woken;) {
+        const std::int64_t leftMs
+            = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (leftMs <= 0)
+            break;
+        last = leftMs <= kLastStretchMs;
         fired = false;
-        timer.start(static_cast<int>(piece));
+        timer.start(static_cast<int>(last ? leftMs : firstStretchOf(leftMs)));
         sleepUntilWokenOrFired(loop, sleep.woken, fired);
-        if (sleep.woken)
-            result = WaitResult::Input;
-        left -= piece;
     }
+    if (sleep.woken)
+        result = WaitResult::Input;
     sleeps_.pop_back();
     return result;
 }
