@@ -141,6 +141,7 @@ Qt::FocusPolicy focusPolicyOf(const ControlTemplate& control)
 } // namespace
 
 DialogBuilder::DialogBuilder(const DialogTemplate& dialog, QWidget& parent)
+    : listener_(std::make_unique<QObject>())
 {
     const QFont font = templateFont(dialog.fontPoints);
     const QFontMetrics metrics(font);
@@ -151,6 +152,8 @@ DialogBuilder::DialogBuilder(const DialogTemplate& dialog, QWidget& parent)
     for (const ControlTemplate& control : dialog.controls)
         previous = build(control, parent, previous);
 }
+
+DialogBuilder::~DialogBuilder() = default;
 
 int DialogBuilder::pixelsX(int dialogUnits) const
 {
@@ -223,7 +226,7 @@ QWidget* DialogBuilder::makeButton(const ControlTemplate& control, QWidget& pare
     auto* button = new QPushButton(QString::fromLatin1(control.text), &parent);
     button->setDefault(control.kind == ControlKind::DefaultPushButton);
     const int id = control.id;
-    QObject::connect(button, &QPushButton::clicked, button, [this, id] { notifyCommand(id); });
+    QObject::connect(button, &QPushButton::clicked, listener_.get(), [this, id] { notifyCommand(id); });
     return button;
 }
 
@@ -231,7 +234,7 @@ QWidget* DialogBuilder::makeCheckBox(const ControlTemplate& control, QWidget& pa
 {
     auto* box = new QCheckBox(QString::fromLatin1(control.text), &parent);
     const int id = control.id;
-    QObject::connect(box, &QCheckBox::clicked, box, [this, id] { notifyCommand(id); });
+    QObject::connect(box, &QCheckBox::clicked, listener_.get(), [this, id] { notifyCommand(id); });
     return box;
 }
 
@@ -239,7 +242,7 @@ QWidget* DialogBuilder::makeSpin(const ControlTemplate& control, QWidget& parent
 {
     auto* spin = new UpDownControl(&parent);
     const int id = control.id;
-    spin->onNotify([this, id](int code, int position) {
+    QObject::connect(spin, &UpDownControl::notified, listener_.get(), [this, id](int code, int position) {
         if (spinHandler_)
             spinHandler_(id, code, position);
     });

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/DialogControls.h"
 #include "platform/DialogTemplate.h"
 
+class QObject;
 class QRect;
 class QWidget;
 
@@ -27,7 +29,9 @@ inline constexpr int kEndScroll = 8; // the mouse button was released
 // given the template's size as its fixed size.
 //
 // The widgets are children of the parent and die with it; the builder only
-// keeps pointers to them, so it must not outlive the parent. Numbered
+// keeps pointers to them, so it must not outlive the parent. Once the builder
+// is gone its handlers are no longer called: a builder may be dropped as soon
+// as the widgets stand when nobody listens to them. Numbered
 // controls are found by their numbers; a control whose number is absent is
 // read as empty and unchecked, and writing it does nothing. Texts pass as the
 // platform's 8-bit text.
@@ -40,6 +44,7 @@ public:
     using SpinHandler = std::function<void(int id, int code, int position)>;
 
     DialogBuilder(const DialogTemplate& dialog, QWidget& parent);
+    ~DialogBuilder() override;
     DialogBuilder(const DialogBuilder&) = delete;
     DialogBuilder& operator=(const DialogBuilder&) = delete;
 
@@ -79,6 +84,8 @@ private:
     static void placeBesideBuddy(QWidget& spin, QWidget& buddy);
     void notifyCommand(int id) const;
 
+    // The receiver of every widget's notification: the connections end with it.
+    std::unique_ptr<QObject> listener_;
     Units units_ {};
     std::map<int, QWidget*> controls_;
     QWidget* firstTabStop_ = nullptr;

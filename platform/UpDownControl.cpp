@@ -46,14 +46,13 @@ void UpDownControl::step(int towardsUpper)
 {
     const int direction = upper_ >= lower_ ? towardsUpper : -towardsUpper;
     setPosition(position_ + direction);
-    if (notify_)
-        notify_(updown::kThumbPosition, position_);
+    emit notified(updown::kThumbPosition, position_);
 }
 
 void UpDownControl::released(const QToolButton& arrow)
 {
-    if (!arrow.isDown() && notify_)
-        notify_(updown::kEndScroll, position_);
+    if (!arrow.isDown())
+        emit notified(updown::kEndScroll, position_);
 }
 
 void UpDownControl::resizeEvent(QResizeEvent* event)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QtWidgets/QWidget>
 
 class QToolButton;
@@ -10,7 +8,7 @@ namespace platform {
 
 // A two-arrow spin control that only reports: pressing an arrow moves the
 // position one step towards that end of the range (staying put at the end)
-// and notifies with the thumb-position code and the new position, on every
+// and notifies (the notified signal) with the thumb-position code and the new position, on every
 // press and repeatedly while the arrow is held; releasing the mouse button
 // notifies the end-of-scroll code. It never writes into any other control.
 // The upper arrow moves towards the upper bound of the range.
@@ -18,17 +16,18 @@ class UpDownControl : public QWidget {
     Q_OBJECT
 
 public:
-    using Notify = std::function<void(int code, int position)>;
-
     explicit UpDownControl(QWidget* parent);
 
     void setRange(int lower, int upper);
     void setPosition(int position);
     int position() const { return position_; }
-    void onNotify(Notify notify) { notify_ = std::move(notify); }
 
     QToolButton* upArrow() const { return up_; }
     QToolButton* downArrow() const { return down_; }
+
+signals:
+    // A press (code updown::kThumbPosition) or the release (updown::kEndScroll).
+    void notified(int code, int position);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -43,7 +42,6 @@ private:
     int lower_ = 0;
     int upper_ = 100;
     int position_ = 0;
-    Notify notify_;
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
 #include "platform/DialogBuilder.h"
@@ -89,7 +90,8 @@ TEST_F(PanelBehaviour, ArrowPressesStepTheDelayAlsoAtTheEndOfTheRange)
 TEST_F(PanelBehaviour, EachPressNotifiesItsPositionAndTheReleaseEndsTheScroll)
 {
     std::vector<std::pair<int, int>> notes;
-    spin().onNotify([&notes](int code, int position) { notes.emplace_back(code, position); });
+    QObject::connect(&spin(), &platform::UpDownControl::notified,
+        [&notes](int code, int position) { notes.emplace_back(code, position); });
     QTest::mouseClick(spin().upArrow(), Qt::LeftButton);
     QTest::mouseClick(spin().upArrow(), Qt::LeftButton);
     QTest::mouseClick(spin().downArrow(), Qt::LeftButton);
@@ -154,6 +156,33 @@ TEST_F(PanelBehaviour, StartGoesToTheMainWindowAndBrowseStaysInThePanel)
 TEST_F(PanelBehaviour, TheFocusStartsOnTheStartButton)
 {
     EXPECT_EQ(window.focusWidget(), built->control(panel::kStartButton));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogBuilderLifetime, ControlsOutlivingTheirBuilderNotifyNobody)
+{
+    QWidget parent;
+    int commands = 0;
+    int spins = 0;
+    {
+        platform::DialogBuilder builder(res::kExControls, parent);
+        builder.onCommand([&commands](int) { ++commands; });
+        builder.onSpin([&spins](int, int, int) { ++spins; });
+        QTest::mouseClick(builder.control(panel::kStartButton), Qt::LeftButton);
+        ASSERT_EQ(commands, 1);
+    }
+    parent.show();
+    auto buttons = parent.findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (QPushButton* button : buttons)
+        QTest::mouseClick(button, Qt::LeftButton);
+    for (auto* spin : parent.findChildren<platform::UpDownControl*>())
+        QTest::mouseClick(spin->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(spins, 0);
 }
 
 } // namespace
