@@ -1,13 +1,20 @@
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMainWindow>
 
 #include "app/Commands.h"
+#include "app/MainWindow.h"
+#include "app/ShowApp.h"
+#include "platform/QtPlatform.h"
+#include "res/Resources.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(kWindowTitle);
-    window.show();
+    initLumaroResources();
+    platform::QtPlatform qtPlatform({ kWindowTitle, {} });
+    ShowApp showApp(qtPlatform.services());
+    qtPlatform.setDialogParent([&showApp] { return static_cast<QWidget*>(showApp.mainWindow()); });
+    if (!showApp.startUp()) {
+        return 0;
+    }
     return application.exec();
 }

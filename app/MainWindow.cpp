@@ -1,0 +1,204 @@
+#include "app/MainWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
+
+#include "about/AboutBox.h"
+#include "app/BoundedText.h"
+#include "app/Commands.h"
+#include "app/RestrictedMode.h"
+#include "app/WindowResources.h"
+#include "picture/SlideViewer.h"
+#include "playback/CaptionBar.h"
+#include "res/MenuResources.h"
+#include "res/PanelTemplates.h"
+#include "show/ControlPanel.h"
+#include "show/DistributionWriter.h"
+#include "show/ProfileKeys.h"
+#include "show/SettingsController.h"
+
+namespace {
+
+constexpr int kInitialSize = 10; // the window's size before it is fitted to the panel
+constexpr int kWarnedColourCounts[] = { 256, 16 };
+constexpr const char* kColourWarningFormat
+    = "%d color desktop detected.\n\nThis program requires a minimum of 32K\n desktop colors to function "
+      "optimally.\n\nDo you want to keep this warning enabled?";
+
+// A title bar with the window menu and a minimise box; no sizing border and
+// no maximise box.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
+MainWindow::MainWindow(platform::Platform services)
+    : services_(services)
+{
+    const auto command = [this](int number) { onCommand(number); };
+    window_resources::attachAccelerators(res::kButtons, *this, command);
+    setWindowIcon(window_resources::mainIcon());
+    window_resources::buildMenu(
+        res::kMainMenu, *menuBar(), command, [this](QMenu& popup) { onInitMenuPopup(popup); });
+    buildWindow();
+    createPanel();
+    fitToPanel();
+    centreOnScreen();
+    controlPanel_->show();
+    captionBar_ = std::make_unique<CaptionBar>();
+    viewer_ = std::make_unique<SlideViewer>(services_, imageLibrary_);
+    settings_ = std::make_unique<SettingsController>(state_, *controlPanel_, services_);
+    settings_->loadSettings();
+    writer_ = std::make_unique<DistributionWriter>(state_, services_, *settings_);
+    warnColourDepth();
+    activate();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildWindow()
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setWindowFlags(kWindowFlags);
+    setWindowTitle(kWindowTitle);
+    setGeometry(0, 0, kInitialSize, kInitialSize);
+}
+
+void MainWindow::createPanel()
+{
+    state_.restricted = restrictedFileOpens() ? 1 : 0;
+    const platform::DialogTemplate& layout = state_.restricted ? res::kRsControls : res::kExControls;
+    controlPanel_ = std::make_unique<ControlPanel>(layout, services_.fileDialog, this);
+    controlPanel_->setSwitchShowFile([this] { return switchShowFile(); });
+    connect(controlPanel_.get(), &ControlPanel::commandRequested, this, &MainWindow::onCommand);
+    setCentralWidget(controlPanel_.get());
+}
+
+// The client area below the menu bar is exactly the panel; the window cannot
+// be resized.
+void MainWindow::fitToPanel()
+{
+    const QSize panel = controlPanel_->size();
+    int menuHeight = menuBar()->heightForWidth(panel.width());
+    if (menuHeight < 0) {
+        menuHeight = menuBar()->sizeHint().height();
+    }
+    setFixedSize(panel.width(), menuHeight + panel.height());
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
+    move(screen.center() - rect().center());
+}
+
+void MainWindow::warnColourDepth()
+{
+    platform::ProfileStore& profile = services_.profile;
+    if (profile.readInt(profile::kSection, profile::kColourWarning, profile::kDefaultColourWarning) == 0) {
+        return;
+    }
+    const platform::Display& display = services_.display;
+    const int colours = display.hasPaletteCapability() ? display.paletteSize() : display.numColors();
+    if (std::find(std::begin(kWarnedColourCounts), std::end(kWarnedColourCounts), colours)
+        == std::end(kWarnedColourCounts)) {
+        return;
+    }
+    char text[PathText::kMaxChars] = {};
+    std::snprintf(text, sizeof text, kColourWarningFormat, colours);
+    if (services_.boxes.messageBox(text, platform::mb::kYesNoExclamation) == platform::mb::kAnswerNo) {
+        profile.writeInt(profile::kSection, profile::kColourWarning, 0);
+    }
+}
+
+void MainWindow::activate()
+{
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onCommand(int command)
+{
+    if (!controlPanel_) {
+        return; // closed: a command posted before the close finds nothing to act on
+    }
+    switch (command) {
+    case kCommandCreateDistribution:
+        onCreateDistributionFile();
+        break;
+    case kCommandAbout:
+        onAbout();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::onCreateDistributionFile()
+{
+    writer_->onCreateDistributionFile();
+}
+
+void MainWindow::onAbout()
+{
+    ::onAbout(services_.pump, services_.display, [this] { activate(); });
+}
+
+void MainWindow::onInitMenuPopup(QMenu& popup)
+{
+    if (distributionItemAdded_) {
+        return;
+    }
+    distributionItemAdded_ = true;
+    window_resources::insertMenuItem(popup, res::kCreateDistributionPosition, res::kCreateDistributionItem,
+        [this](int number) { onCommand(number); });
+}
+
+void MainWindow::pullSettings()
+{
+    settings_->pullSettings();
+}
+
+bool MainWindow::switchShowFile()
+{
+    return settings_->switchShowFile();
+}
+
+void MainWindow::hideMainWindow()
+{
+    hide();
+}
+
+void MainWindow::restoreMainWindow()
+{
+    showNormal();
+    activate();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (state_.running) {
+        // The run loop is still on the stack: end the show, close after it.
+        event->ignore();
+        closePending_ = true;
+        return;
+    }
+    onClose();
+    event->accept();
+}
+
+void MainWindow::onClose()
+{
+    viewer_.reset();
+    writer_.reset();
+    settings_.reset();
+    controlPanel_.reset();
+    captionBar_.reset();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+
+#include <QtWidgets/QMainWindow>
+
+#include "app/ShowState.h"
+#include "picture/ImageLibrary.h"
+#include "platform/Platform.h"
+#include "playback/ShowHost.h"
+
+class CaptionBar;
+class ControlPanel;
+class DistributionWriter;
+class QMenu;
+class SettingsController;
+class SlideViewer;
+
+// The program's control window: a small fixed-size window titled "Lumaro"
+// whose client area below its one-popup menu bar is exactly the control
+// panel. It builds the user interface at start, owns the show state and the
+// windows of the program, receives the commands and tears everything down on
+// close. Each command's logic lives in its own subsystem; this class wires
+// them together.
+//
+// The platform services are borrowed and must outlive the window. The panel,
+// the caption bar and the viewer are made once by the constructor and
+// released by onClose (or the destructor, whichever comes first).
+class MainWindow : public QMainWindow, public ShowHost {
+    Q_OBJECT
+
+public:
+    // Builds the whole interface, loads the settings and runs the colour-depth
+    // warning; the window is still hidden on return.
+    explicit MainWindow(platform::Platform services);
+    ~MainWindow() override;
+
+    // The message map: Start, Create Distribution File and About; any other
+    // command (the Esc accelerator's among them) does nothing.
+    void onCommand(int command);
+
+    // The activation step: the window becomes the active one and takes the
+    // keyboard, so its accelerators and the panel's controls act at once.
+    void activate();
+
+    ShowState& state() { return state_; }
+    const ShowState& state() const { return state_; }
+    ControlPanel* controlPanel() const { return controlPanel_.get(); }
+    CaptionBar* captionBar() const { return captionBar_.get(); }
+    SlideViewer* viewer() const { return viewer_.get(); }
+    SettingsController* settings() const { return settings_.get(); }
+
+    // ShowHost: what the run loop asks of the window.
+    void pullSettings() override;
+    bool switchShowFile() override;
+    void hideMainWindow() override;
+    void restoreMainWindow() override;
+
+protected:
+    // A close request: tears everything down, or, while a show runs, ends the
+    // show first and closes once the run loop has finished.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void createPanel();
+    void fitToPanel();
+    void centreOnScreen();
+    void warnColourDepth();
+
+    void onCreateDistributionFile();
+    void onAbout();
+    void onInitMenuPopup(QMenu& popup);
+    void onClose();
+
+    ShowState state_;
+    platform::Platform services_;
+    ImgLibrary imageLibrary_;
+    std::unique_ptr<ControlPanel> controlPanel_;
+    std::unique_ptr<CaptionBar> captionBar_;
+    std::unique_ptr<SlideViewer> viewer_;
+    std::unique_ptr<SettingsController> settings_;
+    std::unique_ptr<DistributionWriter> writer_;
+    bool distributionItemAdded_ = false;
+    bool closePending_ = false;
+};

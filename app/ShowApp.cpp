@@ -1,0 +1,98 @@
+#include "app/ShowApp.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+
+#include "app/Commands.h"
+#include "app/MainWindow.h"
+#include "platform/QtKeyMapping.h"
+#include "show/ProfileKeys.h"
+
+namespace {
+
+// A key event as the queue's key message: a release with Alt held is a
+// system-key release, which the routing leaves alone.
+platform::Message keyMessage(const QKeyEvent& key)
+{
+    const bool alt = key.modifiers() & Qt::AltModifier;
+    const bool press = key.type() == QEvent::KeyPress;
+    platform::Message message;
+    if (press) {
+        message.kind = alt ? platform::kSysKeyDown : platform::kKeyDown;
+    } else {
+        message.kind = alt ? platform::kSysKeyUp : platform::kKeyUp;
+    }
+    platform::qtkeys::KeyStroke stroke;
+    stroke.qtKey = key.key();
+    stroke.alt = alt;
+    message.code = platform::qtkeys::virtualKeyOf(stroke);
+    return message;
+}
+
+} // namespace
+
+ShowApp::ShowApp(platform::Platform services)
+    : services_(services)
+    , singleInstance_(kWindowTitle)
+{ }
+
+ShowApp::~ShowApp()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool ShowApp::startUp()
+{
+    QCoreApplication::setOrganizationName(profile::kRoot);
+    QCoreApplication::setApplicationName(kWindowTitle);
+    if (singleInstance_.signalRunningCopy()) {
+        return false;
+    }
+    // Listening before the window exists keeps a start made during the
+    // construction (while the colour warning waits for an answer, say) from
+    // becoming a second copy.
+    singleInstance_.listen([this] { bringMainWindowForward(); });
+    mainWindow_ = std::make_unique<MainWindow>(services_);
+    mainWindow_->show();
+    mainWindow_->repaint();
+    QCoreApplication::instance()->installEventFilter(this);
+    return true;
+}
+
+// Minimise, then restore: brings the window back on screen and active, also
+// while a show has it hidden.
+void ShowApp::bringMainWindowForward()
+{
+    if (!mainWindow_) {
+        return;
+    }
+    mainWindow_->showMinimized();
+    mainWindow_->showNormal();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+bool ShowApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every key event passes its top-level window once before it reaches a
+    // widget; looking only there sees each key once.
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (key && watched->isWindowType()) {
+        routeFunctionKeys(static_cast<const QKeyEvent&>(*event));
+    }
+    return false;
+}
+
+void ShowApp::routeFunctionKeys(const QKeyEvent& key)
+{
+    // A held key repeats its release too; only the last release lets it go.
+    if (key.isAutoRepeat() && key.type() == QEvent::KeyRelease) {
+        return;
+    }
+    const int command = router_.route(keyMessage(key), services_.pump.pumpActive());
+    if (command != 0 && mainWindow_) {
+        MainWindow* window = mainWindow_.get();
+        QMetaObject::invokeMethod(
+            window, [window, command] { window->onCommand(command); }, Qt::QueuedConnection);
+    }
+}
