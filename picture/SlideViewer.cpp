@@ -7,12 +7,9 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/BoundedText.h"
 #include "app/Commands.h"
+#include "platform/LineReader.h"
 
 namespace {
 
@@ -33,25 +30,6 @@ LineText formatMessage(const char* format, const char* path)
     std::string text(format);
     text.replace(text.find(kPathMark), std::char_traits<char>::length(kPathMark), path);
     return LineText(text);
-}
-
-// Closes a file descriptor when it goes out of scope.
-struct OpenFile {
-    int descriptor;
-    ~OpenFile()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-};
-
-// Whether path names a regular file that can be opened for reading. Opened
-// without blocking, so that a FIFO or a device cannot hang the show.
-bool canOpenForReading(const char* path)
-{
-    const OpenFile file { ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
-    struct stat status { };
-    return file.descriptor >= 0 && ::fstat(file.descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
@@ -80,7 +58,8 @@ SlideViewer::~SlideViewer()
 
 bool SlideViewer::loadPicture(const char* path)
 {
-    if (!canOpenForReading(path)) {
+    // Only a regular file: a FIFO or a device must not hang the show.
+    if (!platform::openRegularFile(path)) {
         showFailure(kFileOpenError, path);
         return false;
     }
