@@ -6,7 +6,9 @@
 #include <QShortcut>
 #include <QTest>
 #include <chrono>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 #include "tests/qtplatform/PumpTestSupport.h"
 
@@ -22,7 +24,7 @@ constexpr double kLateness = 50;
 constexpr double kEarliness = 1;
 
 class QtEventPumpTest : public testing::Test {
-protected:
+public:
     void SetUp() override
     {
         window.show();
@@ -42,6 +44,7 @@ protected:
 
     InputRecorder window;
     QtEventPump pump;
+    std::vector<std::shared_ptr<Later>> pending; // input arriving from other threads
 };
 
 TEST_F(QtEventPumpTest, TimesOutOnTime)
@@ -113,6 +116,65 @@ TEST_F(QtEventPumpTest, MouseMoveWakesOnlyAWaitWhoseMaskAdmitsIt)
     }
     EXPECT_EQ(window.moves, 2);
     EXPECT_TRUE(drain().empty()) << "only keys are queued";
+}
+
+struct WakeCase {
+    const char* name;
+    std::uint32_t mask;
+    // Makes input of the class arrive about 20 ms into the wait.
+    std::function<void(QtEventPumpTest&)> arrange;
+};
+
+TEST_F(QtEventPumpTest, EachWakeClassWakesAWaitThatAdmitsIt)
+{
+    auto fromThread = [](std::function<void(QtEventPumpTest&)> post) {
+        return [post](QtEventPumpTest& test) {
+            auto later = std::make_shared<Later>(20ms, [post, &test] { post(test); });
+            test.pending.push_back(later);
+        };
+    };
+    auto onTimer = [](std::function<void(QtEventPumpTest&)> act) {
+        return [act](QtEventPumpTest& test) {
+            QTimer::singleShot(20, &test.window, [act, &test] { act(test); });
+        };
+    };
+    const WakeCase cases[] = {
+        { "key", wake::kKey,
+            fromThread([](QtEventPumpTest& t) { t.post(keyEvent(QEvent::KeyPress, Qt::Key_A)); }) },
+        { "mouse move", wake::kMouseMove,
+            fromThread([](QtEventPumpTest& t) { t.post(mouseMove(t.window)); }) },
+        { "mouse button", wake::kMouseButton, fromThread([](QtEventPumpTest& t) {
+             t.post(new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5),
+                 t.window.mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+         }) },
+        { "posted call", wake::kPosted, fromThread([](QtEventPumpTest& t) {
+             QMetaObject::invokeMethod(
+                 &t.window, [] {}, Qt::QueuedConnection);
+         }) },
+        { "timer", wake::kTimer, onTimer([](QtEventPumpTest&) {}) },
+        { "paint", wake::kPaint, onTimer([](QtEventPumpTest& t) { t.window.update(); }) },
+    };
+    PumpScope scope(pump);
+    for (const WakeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        c.arrange(*this);
+        EXPECT_EQ(pump.waitForInput(5000, c.mask), WaitResult::Input);
+        EXPECT_LT(msSince(start), 20 + kLateness);
+        pending.clear();
+        drain();
+    }
+}
+
+TEST_F(QtEventPumpTest, TimeoutBeyondTheTimersRangeStillSleepsUntilInput)
+{
+    PumpScope scope(pump);
+    // A paused show passes a negative remaining time as an unsigned time-out.
+    const std::uint32_t almostForever = 0u - 500u;
+    const auto start = Clock::now();
+    Later press(20ms, [&] { post(keyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ")); });
+    EXPECT_EQ(pump.waitForInput(almostForever, wake::kKey), WaitResult::Input);
+    EXPECT_GE(msSince(start), 20 - kEarliness);
 }
 
 TEST_F(QtEventPumpTest, QueuedCallRunsDuringTheWaitAndWakesOnlyForPosted)
