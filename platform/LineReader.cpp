@@ -63,10 +63,10 @@ LineReader LineReader::open(const std::string& path)
 
 int LineReader::nextByte()
 {
-    const int byte = std::getc(file_.get());
+    const int byte = getc_unlocked(file_.get());
     if (byte != kCarriageReturn || ends_ == LineEnds::Binary)
         return byte;
-    const int after = std::getc(file_.get());
+    const int after = getc_unlocked(file_.get());
     if (after == kLineFeed)
         return kLineFeed;
     if (after != EOF)

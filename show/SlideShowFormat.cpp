@@ -1,6 +1,7 @@
 #include "show/SlideShowFormat.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "platform/IniReader.h"
@@ -124,18 +125,21 @@ CopyResult copyReads(platform::LineReader& source, ByteSink& sink, std::size_t m
 
 std::string headerBytes(const DistributionHeader& header)
 {
-    const auto line = [](std::string_view key, std::string_view value) {
-        return std::string(key) + "=" + std::string(value) + "\n";
+    std::string bytes;
+    const auto line = [&bytes](std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts)
+            bytes.append(part);
+        bytes.push_back(kLineFeed);
     };
     // A header line is one line whatever the name holds.
     const std::string_view name = header.name.view().substr(0, header.name.view().find_first_of("\r\n"));
-    std::string bytes = "[" + std::string(kSettingsSection) + "]\n";
-    bytes += line(kNameKey, name);
-    bytes += line(kDelayKey, std::to_string(header.settings.delay));
-    bytes += line(kLoopKey, std::to_string(header.settings.loop));
-    bytes += line(kDisplayNameKey, std::to_string(header.settings.displayName));
-    bytes += "\n";
-    bytes += std::string(kPictureSection) + "\n";
+    line({ "[", kSettingsSection, "]" });
+    line({ kNameKey, "=", name });
+    line({ kDelayKey, "=", std::to_string(header.settings.delay) });
+    line({ kLoopKey, "=", std::to_string(header.settings.loop) });
+    line({ kDisplayNameKey, "=", std::to_string(header.settings.displayName) });
+    line({});
+    line({ kPictureSection });
     return bytes;
 }
 
