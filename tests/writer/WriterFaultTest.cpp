@@ -113,6 +113,8 @@ TEST_F(WriterFaultTest, SourceReadErrorIsReported)
 {
     // Reading a process's own memory at offset 0 fails with an I/O error,
     // though the file opens and is a regular file.
+    if (!platform::openRegularFile("/proc/self/mem"))
+        GTEST_SKIP() << "/proc/self/mem cannot be opened here";
     state.file.showPath = std::string_view("/proc/self/mem");
     runCommandExpecting(
         { "Create distribution file for /proc/self/mem?", "Error creating distribution file (1)." });
