@@ -14,16 +14,19 @@ namespace platform {
 //
 // Input "arrives" when Qt delivers it while this pump processes events (in
 // waitForInput and peekMessage); events the program sends itself outside them
-// (a synchronous repaint, say) do not count. The wake classes: key presses and
-// releases are keys; mouse moves; button presses, releases, double clicks and
-// the wheel are mouse buttons; queued calls and user events are posted; timer
-// events other than the pump's own are timers; update requests and exposures
-// are paint. Sent messages and hot keys have no Qt counterpart.
+// (a synchronous repaint, say) do not count; captured keys always do. The wake
+// classes: key presses and releases are keys; mouse moves; button presses,
+// releases, double clicks and the wheel are mouse buttons; queued calls and
+// user events are posted; timer events other than the pump's own are timers;
+// update requests and exposures are paint. Sent messages and hot keys have no
+// Qt counterpart.
 //
 // While a pump is active and capture is not suspended, key presses and
 // releases are kept from their widgets and queued in arrival order as key
-// messages; shortcuts do not fire. Keys still queued when the outermost pump
-// ends are posted on to their widgets, as the main loop would deliver them.
+// messages; shortcuts do not fire. A held key repeats as key-downs alone (the
+// window system's repeated releases are dropped). Keys still queued when the
+// outermost pump ends are posted on to their widgets, as the main loop would
+// deliver them.
 class QtEventPump : public EventPump {
 public:
     QtEventPump();
@@ -31,6 +34,7 @@ public:
     QtEventPump(const QtEventPump&) = delete;
     QtEventPump& operator=(const QtEventPump&) = delete;
 
+    // Milliseconds of the monotonic clock (since boot on Linux), modulo 2^32.
     std::uint32_t tickCount() override;
     // Delivers what is pending, then sleeps in the event dispatcher until
     // admitted input arrives or a precise timer ends the time-out. It never
