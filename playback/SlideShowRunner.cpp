@@ -1,0 +1,210 @@
+#include "playback/SlideShowRunner.h"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/Cursor.h"
+#include "platform/MessageBox.h"
+#include "playback/ShowFile.h"
+#include "show/SlideShowFormat.h"
+
+namespace {
+
+constexpr std::string_view kBadLineFormat = "%s\n\nError reading slide show file line %d: %s";
+constexpr std::string_view kBlankLineWords = "blank line.";
+constexpr std::string_view kMissingPictureFormat = "%s\n\nError opening image file %s on line %d.";
+constexpr std::string_view kBadPictureFormat = "%s\n\nError in image file %s on line %d.";
+constexpr std::string_view kContinueQuestion = "\n\nContinue slide show?";
+constexpr std::string_view kReadErrorFormat = "%s\n\nSlide show file read error line %d!";
+
+// Fills the %s and %d fields of format in order with the given texts (numbers
+// already written out). The result is as long as its parts: no text is cut,
+// and a field's text is never read as a format.
+std::string formatMessage(std::string_view format, std::initializer_list<std::string_view> fields)
+{
+    std::string message;
+    auto field = fields.begin();
+    for (std::size_t at = 0; at < format.size(); ++at) {
+        const bool isField = format[at] == '%' && at + 1 < format.size()
+            && (format[at + 1] == 's' || format[at + 1] == 'd') && field != fields.end();
+        if (isField) {
+            message += *field++;
+            ++at;
+        } else {
+            message += format[at];
+        }
+    }
+    return message;
+}
+
+} // namespace
+
+SlideShowRunner::SlideShowRunner(ShowState& state, ShowHost& host, Caption& caption,
+    SlidePresenter& presenter, const platform::Platform& services)
+    : state_(state)
+    , host_(host)
+    , caption_(caption)
+    , presenter_(presenter)
+    , services_(services)
+    , timer_(state, services.pump, services.light, caption, presenter)
+{ }
+
+SlideShowRunner::~SlideShowRunner() = default;
+
+void SlideShowRunner::runSlideShow()
+{
+    if (state_.running)
+        return;
+    host_.pullSettings();
+    if (!host_.switchShowFile())
+        return;
+    ShowFile file(state_.file.showPath.str());
+    if (!file.isOpen())
+        return;
+    placeCaption();
+    resetFlags();
+    host_.hideMainWindow();
+    file.countLines();
+    platform::hideCursorUntilHidden(services_.cursor);
+    playPasses(file);
+    endShow(file);
+}
+
+void SlideShowRunner::requestStop()
+{
+    if (state_.running)
+        timer_.requestStop();
+}
+
+// Centred horizontally on the screen, standing on its bottom edge; hidden.
+void SlideShowRunner::placeCaption()
+{
+    const platform::Rect desktop = services_.display.desktopRect();
+    const platform::Size client = caption_.clientSize();
+    caption_.moveAndHide((desktop.right - client.width) / 2, desktop.bottom - client.height);
+}
+
+void SlideShowRunner::resetFlags()
+{
+    state_.goBack = 0;
+    state_.waitArmed = 0; // the first slide is shown without waiting
+    state_.running = 1;
+    state_.paused = 0;
+    timer_.beginShow();
+}
+
+void SlideShowRunner::playPasses(ShowFile& file)
+{
+    PassEnd next = PassEnd::NextPass;
+    while (state_.running && next != PassEnd::ShowOver) {
+        if (next == PassEnd::NextPass)
+            file.beginPass(state_.file.isDistribution != 0);
+        walkPictureLines(file);
+        next = endPass(file);
+    }
+}
+
+// A line read after the show was stopped is not processed.
+void SlideShowRunner::walkPictureLines(ShowFile& file)
+{
+    if (!file.readLine())
+        return;
+    do {
+        if (!state_.running)
+            return;
+        processLine(file);
+    } while (file.readLine());
+}
+
+void SlideShowRunner::processLine(ShowFile& file)
+{
+    const std::string_view read = file.line();
+    const std::string number = std::to_string(file.lineNumber());
+    const std::string& showPath = state_.file.showPath.str();
+    const showformat::PictureLineKind kind = showformat::pictureLineKind(read.size());
+    if (kind != showformat::PictureLineKind::Picture) {
+        std::string message = formatMessage(kBadLineFormat, { showPath, number, read });
+        if (kind == showformat::PictureLineKind::Blank)
+            message += kBlankLineWords;
+        askToContinue(file, std::move(message));
+        return;
+    }
+    const showformat::PictureResolution picture
+        = showformat::resolvePicturePath(showformat::picturePath(read));
+    if (!picture.found) {
+        askToContinue(file, formatMessage(kMissingPictureFormat, { showPath, picture.path, number }));
+        return;
+    }
+    if (!presenter_.loadPicture(picture.path.c_str())) {
+        askToContinue(file, formatMessage(kBadPictureFormat, { showPath, picture.path, number }));
+        return;
+    }
+    timer_.waitAndShow(picture.path);
+    if (state_.goBack)
+        file.stepBack();
+    else
+        file.nextLine();
+}
+
+// The cursor is visible while the question is up. Yes goes on with the next
+// line; any other answer ends the show, the cursor left visible.
+void SlideShowRunner::askToContinue(ShowFile& file, std::string message)
+{
+    platform::showCursorUntilVisible(services_.cursor);
+    message += kContinueQuestion;
+    if (services_.boxes.messageBox(message, platform::mb::kYesNoStop) != platform::mb::kAnswerYes) {
+        state_.running = 0;
+        return;
+    }
+    file.nextLine();
+    platform::hideCursorUntilHidden(services_.cursor);
+}
+
+SlideShowRunner::PassEnd SlideShowRunner::endPass(ShowFile& file)
+{
+    if (!state_.running)
+        return PassEnd::ShowOver;
+    if (file.readFailedInPass()) {
+        reportReadError(file);
+        return PassEnd::ShowOver;
+    }
+    if (!state_.settings.loop)
+        return holdLastSlide(file);
+    // waitArmed stays set: the first slide of the next pass waits its delay.
+    return PassEnd::NextPass;
+}
+
+// Without loop the last slide stays for the rest of its delay, the keys
+// active. Backspace in that time steps back and the show goes on from there.
+SlideShowRunner::PassEnd SlideShowRunner::holdLastSlide(ShowFile& file)
+{
+    state_.running = 0;
+    timer_.waitAndShow(file.line());
+    if (!state_.goBack || timer_.stopRequested())
+        return PassEnd::ShowOver;
+    state_.running = 1;
+    file.stepBack();
+    return PassEnd::SamePass;
+}
+
+void SlideShowRunner::reportReadError(const ShowFile& file)
+{
+    platform::showCursorUntilVisible(services_.cursor);
+    const std::string number = std::to_string(file.lineNumber());
+    services_.boxes.messageBox(
+        formatMessage(kReadErrorFormat, { state_.file.showPath.str(), number }), platform::mb::kOkStop);
+    state_.running = 0;
+}
+
+void SlideShowRunner::endShow(ShowFile& file)
+{
+    if (state_.paused) {
+        services_.light.pressScrollLock();
+        caption_.setColour(kCaptionLightGrey);
+    }
+    platform::showCursorUntilVisible(services_.cursor);
+    presenter_.endPresentation();
+    caption_.hideWindow();
+    file.close();
+    host_.restoreMainWindow();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/ShowState.h"
+#include "picture/SlidePresenter.h"
+#include "platform/Message.h"
+#include "platform/Platform.h"
+#include "playback/Caption.h"
+#include "playback/ShowHost.h"
+#include "playback/SlideTimer.h"
+
+class ShowFile;
+
+// The whole of a slide show, from the Start command to the moment the desktop
+// is given back: it prepares the screen, walks the lines of the current
+// slide-show file pass after pass, checks and decodes each picture, hands it
+// to the wait between slides, steps back on request, and finally restores the
+// desktop and the main window. It draws nothing itself.
+//
+// Every way out of a running show (the end of the file without loop, a stop
+// key, a No answer, a read error, a stop request) passes through the same end
+// steps: the Scroll Lock light put back if the show was paused, the cursor
+// shown, the presentation ended, the caption bar hidden, the file closed, and
+// the main window restored and activated.
+//
+// Every reference is borrowed and must outlive the runner. The runner owns
+// the wait between slides, and with it the record of the slide on the screen,
+// for its own lifetime: keep it for the life of the process.
+class SlideShowRunner {
+public:
+    SlideShowRunner(ShowState& state, ShowHost& host, Caption& caption, SlidePresenter& presenter,
+        const platform::Platform& services);
+    ~SlideShowRunner();
+    SlideShowRunner(const SlideShowRunner&) = delete;
+    SlideShowRunner& operator=(const SlideShowRunner&) = delete;
+
+    // The handler of the Start command. Returns at once while a show runs;
+    // otherwise takes the settings, adopts the panel's file and, when that
+    // file opens, plays it to its end. Reports its failures to the user.
+    void runSlideShow();
+
+    // Ends the running show from a handler that its wait dispatches (the main
+    // window's close request): the wait returns at once and the run loop
+    // goes through its end steps. The Qt wait wakes for posted work, so post
+    // the request (a queued call) when it does not come from a key. Does
+    // nothing between shows.
+    void requestStop();
+
+    // The key that stopped the current or last show (F8's key-down, say), if
+    // a stop key did; none after any other ending.
+    const std::optional<platform::Message>& stopKey() const { return timer_.stopKey(); }
+
+    SlideTimer& timer() { return timer_; }
+    const SlideTimer& timer() const { return timer_; }
+
+private:
+    enum class PassEnd { ShowOver, NextPass, SamePass };
+
+    void placeCaption();
+    void resetFlags();
+    void playPasses(ShowFile& file);
+    void walkPictureLines(ShowFile& file);
+    void processLine(ShowFile& file);
+    void askToContinue(ShowFile& file, std::string message);
+    PassEnd endPass(ShowFile& file);
+    PassEnd holdLastSlide(ShowFile& file);
+    void reportReadError(const ShowFile& file);
+    void endShow(ShowFile& file);
+
+    ShowState& state_;
+    ShowHost& host_;
+    Caption& caption_;
+    SlidePresenter& presenter_;
+    platform::Platform services_;
+    SlideTimer timer_;
+};

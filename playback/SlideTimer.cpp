@@ -1,0 +1,219 @@
+#include "playback/SlideTimer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+using platform::Message;
+
+constexpr std::int64_t kMsPerSecond = 1000;
+// The first wait of a call lasts at least this long, so that keys pressed
+// while the picture was decoded are read even when decoding took the delay.
+constexpr std::int32_t kFirstWaitFloorMs = 10;
+// The longest time-out the wait can be given: while paused with no time left
+// the wait only returns for a message.
+constexpr std::uint32_t kUntilMessage = std::numeric_limits<std::uint32_t>::max();
+
+struct KeyRow {
+    bool onKeyDown;
+    bool onChar;
+    std::uint32_t code;
+    KeyAction action;
+};
+
+// One row per code, in the order they are tested.
+constexpr KeyRow kKeyTable[] = {
+    { true, true, platform::vk::kEscape, KeyAction::Stop },
+    { true, true, platform::vk::kPause, KeyAction::Stop }, // as a character: Ctrl+S
+    { true, true, platform::vk::kF8, KeyAction::Stop }, // as a character: w
+    { false, true, platform::vk::kEnter, KeyAction::Next }, // also Ctrl+M
+    { true, true, platform::vk::kBackspace, KeyAction::Previous }, // as a character also Ctrl+H
+    { false, true, 'p', KeyAction::PauseToggle },
+    { false, true, 'P', KeyAction::PauseToggle },
+    { false, true, ' ', KeyAction::PauseToggle },
+};
+
+bool rowMatches(const KeyRow& row, const Message& message)
+{
+    const bool kindMatches = (row.onKeyDown && message.kind == platform::kKeyDown)
+        || (row.onChar && message.kind == platform::kChar);
+    return kindMatches && message.code == row.code;
+}
+
+} // namespace
+
+KeyAction keyActionOf(const Message& message)
+{
+    for (const KeyRow& row : kKeyTable) {
+        if (rowMatches(row, message))
+            return row.action;
+    }
+    return KeyAction::Pass;
+}
+
+SlideTimer::SlideTimer(ShowState& state, platform::EventPump& pump, platform::KeyboardLight& light,
+    Caption& caption, SlidePresenter& presenter)
+    : state_(state)
+    , pump_(pump)
+    , light_(light)
+    , caption_(caption)
+    , presenter_(presenter)
+{ }
+
+void SlideTimer::waitAndShow(std::string_view path)
+{
+    const platform::PumpScope pumping(pump_);
+    if (state_.waitArmed && waitOutDelay() == WaitEnd::ReturnNow)
+        return;
+    showAfterWait(path);
+}
+
+void SlideTimer::showCaption(std::string_view text)
+{
+    caption_.setText(text);
+    showAndPaintCaption();
+}
+
+void SlideTimer::requestStop()
+{
+    state_.running = 0;
+    stopRequested_ = true;
+}
+
+void SlideTimer::beginShow()
+{
+    stopRequested_ = false;
+    stopKey_.reset();
+}
+
+SlideTimer::WaitEnd SlideTimer::waitOutDelay()
+{
+    bool nextRequested = false;
+    std::int32_t remaining = std::max(remainingMs(), kFirstWaitFloorMs);
+    for (;;) {
+        if (stopRequested_)
+            return WaitEnd::ReturnNow;
+        if ((remaining <= 0 && !state_.paused) || nextRequested)
+            return WaitEnd::Elapsed;
+        const platform::WaitResult result
+            = pump_.waitForInput(timeoutFor(remaining), platform::wake::kAllInput);
+        // Recomputed from the clock after every wake-up, so early wake-ups
+        // do not move the moment the next slide is shown.
+        remaining = remainingMs();
+        if (result != platform::WaitResult::Input && !state_.paused)
+            return WaitEnd::Elapsed;
+        switch (readQueue()) {
+        case QueueEnd::Next:
+            nextRequested = true;
+            break;
+        case QueueEnd::ReturnNow:
+            return WaitEnd::ReturnNow;
+        case QueueEnd::Drained:
+            break;
+        }
+    }
+}
+
+SlideTimer::QueueEnd SlideTimer::readQueue()
+{
+    Message message;
+    while (pump_.peekMessage(message)) {
+        switch (keyActionOf(message)) {
+        case KeyAction::Stop:
+            stop(message);
+            return QueueEnd::ReturnNow;
+        case KeyAction::Next:
+            return QueueEnd::Next;
+        case KeyAction::Previous:
+            askForPrevious();
+            return QueueEnd::ReturnNow;
+        case KeyAction::PauseToggle:
+            togglePause();
+            [[fallthrough]];
+        case KeyAction::Pass:
+            pump_.translateMessage(message);
+            pump_.dispatchMessage(message);
+            break;
+        }
+    }
+    return QueueEnd::Drained;
+}
+
+// The delay less the time since the last slide was shown. The elapsed time
+// is the tick difference modulo 2^32 read as signed and made non-negative,
+// so the counter's wrap after 49.7 days costs nothing.
+std::int32_t SlideTimer::remainingMs()
+{
+    const auto elapsed = static_cast<std::int32_t>(pump_.tickCount() - shown_.lastShowTime);
+    const std::int64_t remaining = state_.settings.delay * kMsPerSecond - std::abs(std::int64_t { elapsed });
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        remaining, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// A negative remaining time (only while paused) is taken as unsigned: 2^32 - r
+// ms, a wait that in effect ends only with a message. None left at all is
+// taken the same way rather than as a zero time-out, which would spin until
+// the clock moves on.
+std::uint32_t SlideTimer::timeoutFor(std::int32_t remainingMs) const
+{
+    if (remainingMs == 0)
+        return kUntilMessage;
+    return static_cast<std::uint32_t>(remainingMs);
+}
+
+void SlideTimer::stop(const Message& message)
+{
+    state_.running = 0;
+    stopKey_ = message;
+}
+
+void SlideTimer::askForPrevious()
+{
+    state_.goBack = 1;
+    showCaption(kPreviousSlideNotice);
+    state_.waitArmed = 0;
+}
+
+void SlideTimer::togglePause()
+{
+    state_.paused = state_.paused ? 0 : 1;
+    light_.pressScrollLock();
+    const bool displayName = state_.settings.displayName != 0;
+    if (state_.paused) {
+        caption_.setText(displayName ? shown_.currentSlideName.view() : kPauseMarker);
+        caption_.setColour(kCaptionRed);
+        showAndPaintCaption();
+        return;
+    }
+    caption_.setColour(kCaptionLightGrey);
+    if (displayName)
+        showCaption(shown_.currentSlideName.view());
+    else
+        caption_.hideWindow();
+}
+
+void SlideTimer::showAfterWait(std::string_view path)
+{
+    state_.waitArmed = 1;
+    if (state_.goBack) {
+        // Takes the previous-slide notice away as the slide after a step back is shown.
+        state_.goBack = 0;
+        caption_.hideWindow();
+    }
+    if (state_.running) {
+        shown_.currentSlideName = path;
+        caption_.hideWindow();
+        presenter_.showPicture();
+        if (state_.settings.displayName)
+            showCaption(shown_.currentSlideName.view());
+    }
+    shown_.lastShowTime = pump_.tickCount();
+}
+
+void SlideTimer::showAndPaintCaption()
+{
+    caption_.showWindow();
+    caption_.paintNow();
+}

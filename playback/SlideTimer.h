@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app/BoundedText.h"
+#include "app/ShowState.h"
+#include "picture/SlidePresenter.h"
+#include "platform/EventPump.h"
+#include "platform/KeyboardLight.h"
+#include "platform/Message.h"
+#include "playback/Caption.h"
+
+// The texts the wait puts on the caption bar (which lower-cases them).
+inline constexpr std::string_view kPauseMarker = "** pause enabled **";
+inline constexpr std::string_view kPreviousSlideNotice = "***** LOADING PREVIOUS SLIDE *****";
+
+// What the wait remembers of the slide on the screen. It outlives shows (its
+// owner keeps it for the life of the process) and is not reset between them:
+// the first slide of a show never waits, so an old lastShowTime does not matter.
+struct ShownSlide {
+    std::uint32_t lastShowTime = 0; // tick count just after the slide was painted
+    LineText currentSlideName; // its path; used again by the pause keys
+};
+
+// What the key table makes of one queued message.
+enum class KeyAction {
+    Stop, // Esc, Pause, F8 (w and Ctrl+S as characters)
+    Next, // Enter as a character
+    Previous, // Backspace
+    PauseToggle, // p, P, Space as characters; then translated and dispatched
+    Pass, // translated and dispatched
+};
+// The rows are tested in order; both message kinds where the key allows both.
+KeyAction keyActionOf(const platform::Message& message);
+
+// The wait between two slides: the show's message pump. It lets the slide on
+// the screen finish its delay, measured from the tick count at which that
+// slide was shown (so the next picture's decoding is absorbed by the delay),
+// reads the thread's queue while it waits and acts on the show keys, then
+// shows the new slide and, with display names on, its path.
+//
+// Every reference is borrowed and must outlive the timer. The timer reads the
+// settings and reads and writes running, goBack, waitArmed and paused of the
+// state; it owns the ShownSlide record.
+class SlideTimer {
+public:
+    SlideTimer(ShowState& state, platform::EventPump& pump, platform::KeyboardLight& light, Caption& caption,
+        SlidePresenter& presenter);
+
+    // path: the picture just decoded by the presenter, also its caption text
+    // (at most 259 characters are kept). The outcome is left in the state: a
+    // stop key clears running (nothing is shown), Backspace sets goBack and
+    // clears waitArmed (nothing is shown); otherwise the slide is shown when
+    // running is set, and waitArmed is set. With waitArmed clear on entry the
+    // slide is shown without waiting. With running clear on entry it only
+    // holds the slide on the screen for the rest of its delay.
+    void waitAndShow(std::string_view path);
+
+    // Sets the caption text, shows the bar and paints it before returning.
+    void showCaption(std::string_view text);
+
+    // Ends the show from outside the pump (a close request of the main
+    // window, run by a handler that the wait dispatches): clears running and
+    // makes the current or next wait return at once, as a stop key would.
+    // Reset by beginShow.
+    void requestStop();
+    bool stopRequested() const { return stopRequested_; }
+    // Forgets the stop request and the stopping key of the previous show.
+    void beginShow();
+
+    // The message that stopped the current or last show, if a stop key did.
+    const std::optional<platform::Message>& stopKey() const { return stopKey_; }
+
+    const ShownSlide& shown() const { return shown_; }
+
+private:
+    enum class WaitEnd { Elapsed, ReturnNow };
+    enum class QueueEnd { Drained, Next, ReturnNow };
+
+    WaitEnd waitOutDelay();
+    QueueEnd readQueue();
+    std::int32_t remainingMs();
+    std::uint32_t timeoutFor(std::int32_t remainingMs) const;
+    void stop(const platform::Message& message);
+    void askForPrevious();
+    void togglePause();
+    void showAfterWait(std::string_view path);
+    void showAndPaintCaption();
+
+    ShowState& state_;
+    platform::EventPump& pump_;
+    platform::KeyboardLight& light_;
+    Caption& caption_;
+    SlidePresenter& presenter_;
+    ShownSlide shown_;
+    bool stopRequested_ = false;
+    std::optional<platform::Message> stopKey_;
+};
