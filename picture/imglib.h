@@ -13,6 +13,63 @@
 // memory is the bottom row of the picture), each row padded to a multiple of 4
 // bytes. Blocks are made only by ReadFileIntoDIB and ReduceDIB and released
 // only by DIBFree.
+//
+// What ReadFileIntoDIB makes:
+// - True-colour pictures become 32-bit BI_RGB blocks with biClrUsed 0, each
+//   pixel the bytes B, G, R, 0xFF: in memory the layout of Qt's
+//   QImage::Format_RGB32, so a painter can wrap the rows and draw them without
+//   a conversion. Colours with transparency are laid over black (the
+//   backdrop's colour); every block is opaque.
+// - Pictures with a colour table of at most 256 entries (palette PNG, GIF,
+//   palette BMP, 1-bit PBM, ...) become 8-bit blocks that keep that table:
+//   biClrUsed is its length (1 to 256) and every index in the rows is lower.
+//   Table entries have rgbReserved 0.
+// - JPEG is decoded by libjpeg-turbo straight into the block's rows. PNG, GIF,
+//   BMP, PBM/PGM/PPM, XPM, TIFF, WebP and TGA are decoded by Qt's image
+//   readers; 32-bit and 8-bit pictures straight into the block, other pixel
+//   formats (16-bit channels, grey levels, ...) through Qt's decoded image,
+//   converted into the block once. The content decides the format; the file
+//   name's suffix is only a hint.
+// - Photographs come out upright: a JPEG's EXIF orientation (all eight values)
+//   is applied, by a lossless transform of the compressed data where the
+//   picture must be turned by 90 degrees and by the row order of the decode or
+//   a mirror of each row in place otherwise; formats whose Qt reader reports
+//   an orientation are turned by Qt.
+// - A truncated or slightly damaged JPEG (one on which libjpeg-turbo only
+//   warns) is accepted: the block holds what could be decoded and the rest as
+//   the decoder fills it (grey, or the last colour decoded). A fatal decoder
+//   error gives kImgLibUnsupported.
+// - Limits, checked from the file's header before any pixel memory is
+//   allocated, in 64-bit arithmetic: width and height 1 to
+//   kImgLibMaxDimension, at most kImgLibMaxPixels pixels, a file of at most
+//   kImgLibMaxFileBytes. Beyond them the answer is kImgLibOutOfMemory. Qt's
+//   own allocation limit (QImageReader::setAllocationLimit, process-wide) is
+//   set once to the 32-bit block of kImgLibMaxPixels.
+// - Only regular files are read, each once, never past the size it had when
+//   it was opened. A directory, FIFO, device, dangling link, loop of links or
+//   unreadable file fails at once with kImgLibBadArgument.
+//
+// Memory kept between pictures: DIBFree keeps the block it releases as the
+// library's one spare block (replacing any earlier spare; blocks above 512 MiB
+// are returned to the system instead), and the next block that needs no more
+// than it and wastes at most a quarter of it reuses it, so that same-sized
+// pictures in a row do not pay for fresh pages. Fresh blocks of 2 MiB and more
+// ask for transparent huge pages. Besides the block a load holds the file's
+// bytes, the decoder's working memory and, for pictures outside the two
+// formats above, Qt's decoded image; never a second full-size picture of its
+// own.
+//
+// Threads: every operation may be called from any thread; the last error is
+// kept per thread, and the spare block is shared under a lock.
+
+// Largest width and height, in pixels (painters take them as 16-bit values).
+inline constexpr std::int64_t kImgLibMaxDimension = 65535;
+// The pixel budget: 2^28 pixels (268 megapixels, a 1 GiB true-colour block),
+// above any camera's photographs.
+inline constexpr std::int64_t kImgLibMaxPixels = std::int64_t(1) << 28;
+// The largest picture file read: 2 GiB, room for an uncompressed picture of
+// the full pixel budget.
+inline constexpr std::uint64_t kImgLibMaxFileBytes = std::uint64_t(2) << 30;
 
 struct BitmapInfoHeader {
     std::uint32_t biSize;  // 40
@@ -44,31 +101,42 @@ struct PackedDib {
     BitmapInfoHeader header;
 };
 
-// Library error codes (GetLastImgLibError).
+// Library error codes (GetLastImgLibError). No other codes are used.
 inline constexpr int kImgLibNoError = 0;
-inline constexpr int kImgLibOutOfMemory = 3;  // out of memory, or over the size limits
-inline constexpr int kImgLibBadArgument = 5;  // a null or bad argument
-inline constexpr int kImgLibUnsupported = 7;  // an unsupported or corrupt picture
+// Out of memory, or a picture over the size limits above.
+inline constexpr int kImgLibOutOfMemory = 3;
+// A null or bad argument: a null or empty path, a path that cannot be opened
+// or read or that names no regular file, a pointer that is not a live block of
+// this library, a colour count outside 2 to 256.
+inline constexpr int kImgLibBadArgument = 5;
+// An unsupported or corrupt picture, or an empty file.
+inline constexpr int kImgLibUnsupported = 7;
 
-// Reads and decodes the picture file at path. Returns a new block owned by the
-// caller (release it with DIBFree), or null with the reason in
-// GetLastImgLibError.
+// Reads and decodes the picture file at path (NUL-terminated). Returns a new
+// block owned by the caller (release it with DIBFree), or null with the reason
+// in GetLastImgLibError.
 PackedDib* ReadFileIntoDIB(const char* path);
 
-// Reduces dib to at most `colours` colours (2, 16 or 256) with a colour table.
-// Returns dib itself when it already qualifies, or a new block (dib then stays
-// the caller's to release), or null on failure (dib is still valid and still
-// the caller's). `option` 1 selects dithering.
+// Reduces dib to at most `colours` colours (2 to 256; the viewer asks for 2, 16
+// or 256) with a colour table: an 8-bit block, its table chosen by
+// libimagequant. Returns dib itself when it already qualifies (1 to `colours`
+// table entries), or a new block (dib then stays the caller's to release), or
+// null on failure (dib is still valid and still the caller's). `option` 1
+// selects dithering (error diffusion); any other value maps each pixel to its
+// nearest table colour.
 PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option);
 
-// A new palette from dib's colour table, owned by the caller (delete it), or
-// null when dib has no colour table.
+// A new palette from dib's colour table, one entry per table entry in order,
+// owned by the caller (delete it), or null when dib has no colour table
+// (code kImgLibBadArgument).
 platform::Palette* CreateDIBPalette(const PackedDib* dib);
 
-// Releases a block from ReadFileIntoDIB or ReduceDIB. Null is ignored.
+// Releases a block from ReadFileIntoDIB or ReduceDIB. Null is ignored; a
+// pointer that is no live block is refused with kImgLibBadArgument.
 void DIBFree(PackedDib* dib);
 
-// The code of the last failure on this thread.
+// The code of the last failure on this thread; successful calls leave it as
+// it was.
 int GetLastImgLibError();
 
 // Layout helpers for readers of a block.

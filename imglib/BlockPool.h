@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+#include "picture/imglib.h"
+
+namespace imglib {
+
+// A spare block is reused for a request that leaves at most this fraction
+// (one part in kSpareSlackDivisor) of it unused.
+inline constexpr std::size_t kSpareSlackDivisor = 4;
+// Larger blocks are unmapped on release rather than kept as the spare.
+inline constexpr std::size_t kMaxSpareBytes = std::size_t(512) << 20;
+
+// The memory behind every PackedDib. Each block is its own anonymous mapping
+// (transparent huge pages requested for large ones) with a small private
+// prefix in front of the header that records the mapping. DIBFree hands a
+// block back here; the pool keeps at most one such spare block and gives it
+// to the next request it fits, so a slide show of same-sized photographs does
+// not pay for fresh pages on every picture.
+class BlockPool {
+public:
+    static BlockPool& instance();
+
+    // A block with room for `bytes` bytes from the header on, or null when the
+    // memory cannot be had. The contents are unspecified.
+    PackedDib* acquire(std::size_t bytes);
+
+    // Takes back a block from acquire(). It becomes the spare (the previous
+    // spare is unmapped) unless it is larger than kMaxSpareBytes.
+    void release(PackedDib* dib);
+
+    // True for a pointer that acquire() handed out and that is not released.
+    static bool isBlock(const PackedDib* dib);
+
+    // Unmaps the spare block, if any.
+    void dropSpare();
+
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+private:
+    BlockPool() = default;
+    ~BlockPool();
+
+    struct Prefix;
+    static Prefix* prefixOf(const PackedDib* dib);
+    static bool fits(const Prefix* spare, std::size_t bytes);
+    static void unmap(Prefix* prefix);
+
+    std::mutex mutex_;
+    Prefix* spare_ = nullptr;
+};
+
+}  // namespace imglib

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "picture/imglib.h"
+
+namespace imglib {
+
+struct DibRelease {
+    void operator()(PackedDib* dib) const;
+};
+// A block being built; release() hands it to the caller.
+using DibPtr = std::unique_ptr<PackedDib, DibRelease>;
+
+// What a new block holds: its size, 8 or 32 bits per pixel, and the number of
+// colour-table entries it has room for.
+struct DibShape {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    unsigned bitCount = 32;
+    unsigned colours = 0;
+};
+
+// kImgLibNoError for a size a block may have; kImgLibUnsupported for a width
+// or height below 1 (no picture has it); kImgLibOutOfMemory above
+// kImgLibMaxDimension or beyond kImgLibMaxPixels. 64-bit arithmetic
+// throughout, so no claimed size can overflow it.
+int checkPictureSize(std::int64_t width, std::int64_t height);
+
+// Makes a block of `shape` with its header filled in (biClrUsed = colours) and
+// the colour table and rows left for the caller to write. Returns an error
+// code and leaves `out` empty on failure.
+int makeDib(const DibShape& shape, DibPtr& out);
+
+// Moves the rows of a block whose table has shrunk to `colours` entries down
+// behind the shorter table and records the new length.
+void shrinkColourTable(PackedDib* dib, unsigned colours);
+
+// Swaps the block's rows end for end: rows written top-down become bottom-up.
+void flipRows(PackedDib* dib);
+
+}  // namespace imglib

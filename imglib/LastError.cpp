@@ -1,0 +1,21 @@
+#include "imglib/LastError.h"
+
+#include "picture/imglib.h"
+
+namespace imglib {
+
+namespace {
+thread_local int threadLastError = kImgLibNoError;
+}
+
+void setLastError(int code)
+{
+    threadLastError = code;
+}
+
+int lastError()
+{
+    return threadLastError;
+}
+
+}  // namespace imglib

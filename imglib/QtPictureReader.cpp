@@ -1,0 +1,250 @@
+#include "imglib/QtPictureReader.h"
+
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+namespace imglib {
+
+namespace {
+
+constexpr unsigned kTrueColourBits = 32;
+constexpr unsigned kIndexedBits = 8;
+constexpr unsigned kMaxTableColours = 256;
+constexpr QRgb kOpaque = 0xFF000000u;
+constexpr int kBytesPerMiB = 1 << 20;
+// Qt's own ceiling on the images it allocates, set to the block of the
+// largest picture the pixel budget allows.
+constexpr qint64 kDecoderLimitBytes = qint64(kImgLibMaxPixels) * 4;
+
+const std::array<const char*, 11> kFormats
+    = { "png", "gif", "bmp", "pbm", "pgm", "ppm", "xpm", "tif", "tiff", "webp", "tga" };
+
+constexpr char kJpegFormat[] = "jpeg";
+
+bool isSupported(const QByteArray& format)
+{
+    for (const char* known : kFormats)
+        if (format == known)
+            return true;
+    return false;
+}
+
+void setDecoderLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(kDecoderLimitBytes / kBytesPerMiB)); });
+}
+
+// The format named by the path's suffix, when it is one of ours.
+QByteArray formatHint(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(slash != nullptr ? slash : path, '.');
+    const QByteArray suffix = dot != nullptr ? QByteArray(dot + 1).toLower() : QByteArray();
+    return isSupported(suffix) ? suffix : QByteArray();
+}
+
+bool isTrueColour(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+bool isIndexed(QImage::Format format)
+{
+    return format == QImage::Format_Indexed8 || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+}
+
+// An opaque colour as it shows on the black backdrop.
+QRgb overBlack(QRgb colour)
+{
+    return qPremultiply(colour) | kOpaque;
+}
+
+// Turns top-down rows written by Qt into the block's bottom-up order and makes
+// every pixel opaque, in one pass.
+void settleTrueColour(PackedDib* dib, bool straightAlpha)
+{
+    const std::size_t stride = dibRowStride(dib);
+    const auto width = std::size_t(dib->header.biWidth);
+    auto settle = [straightAlpha](QRgb pixel) { return straightAlpha ? overBlack(pixel) : pixel | kOpaque; };
+    std::uint8_t* low = dibPixels(dib);
+    std::uint8_t* high = low + stride * std::size_t(dib->header.biHeight - 1);
+    for (; low <= high; low += stride, high -= stride) {
+        auto* a = reinterpret_cast<QRgb*>(low);
+        auto* b = reinterpret_cast<QRgb*>(high);
+        for (std::size_t x = 0; x < width; ++x) {
+            const QRgb top = settle(a[x]);
+            a[x] = settle(b[x]);
+            b[x] = top;
+        }
+    }
+}
+
+void writeTable(PackedDib* dib, const QList<QRgb>& colours)
+{
+    auto* table = reinterpret_cast<RgbQuad*>(reinterpret_cast<std::uint8_t*>(dib) + sizeof(BitmapInfoHeader));
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        const QRgb colour = overBlack(colours[i]);
+        table[i] = { std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0 };
+    }
+}
+
+// Index map that sends every index past the table to entry 0.
+std::array<std::uint8_t, kMaxTableColours> indexMap(int colours)
+{
+    std::array<std::uint8_t, kMaxTableColours> map {};
+    for (int i = 0; i < colours; ++i)
+        map[std::size_t(i)] = std::uint8_t(i);
+    return map;
+}
+
+// Copies Qt's top-down rows into a block of the same shape, bottom-up.
+void copyRowsFlipped(const QImage& image, PackedDib* dib, std::size_t rowBytes)
+{
+    const std::size_t stride = dibRowStride(dib);
+    std::uint8_t* row = dibPixels(dib) + stride * std::size_t(image.height() - 1);
+    for (int y = 0; y < image.height(); ++y, row -= stride)
+        std::memcpy(row, image.constScanLine(y), rowBytes);
+}
+
+int copyIndexed(const QImage& source, DibPtr& out)
+{
+    const QImage image = source.format() == QImage::Format_Indexed8
+        ? source
+        : source.convertToFormat(QImage::Format_Indexed8);
+    const int colours = image.colorCount();
+    if (image.isNull() || colours < 1 || colours > int(kMaxTableColours))
+        return kImgLibUnsupported;
+    DibPtr dib;
+    if (const int error = makeDib({ image.width(), image.height(), kIndexedBits, unsigned(colours) }, dib))
+        return error;
+    writeTable(dib.get(), image.colorTable());
+    copyRowsFlipped(image, dib.get(), std::size_t(image.width()));
+    const auto map = indexMap(colours);
+    std::uint8_t* pixel = dibPixels(dib.get());
+    for (std::uint32_t i = 0; i < dib->header.biSizeImage; ++i)
+        pixel[i] = map[pixel[i]];
+    out = std::move(dib);
+    return kImgLibNoError;
+}
+
+int copyTrueColour(const QImage& source, DibPtr& out)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return kImgLibOutOfMemory;
+    DibPtr dib;
+    if (const int error = makeDib({ image.width(), image.height(), kTrueColourBits, 0 }, dib))
+        return error;
+    copyRowsFlipped(image, dib.get(), std::size_t(image.width()) * sizeof(QRgb));
+    auto* pixel = reinterpret_cast<QRgb*>(dibPixels(dib.get()));
+    for (std::uint32_t i = 0; i < dib->header.biSizeImage / sizeof(QRgb); ++i)
+        pixel[i] |= kOpaque;
+    out = std::move(dib);
+    return kImgLibNoError;
+}
+
+// The fallback for every format Qt decodes into an image of its own.
+int copyImage(const QImage& image, DibPtr& out)
+{
+    if (image.isNull())
+        return kImgLibUnsupported;
+    if (const int error = checkPictureSize(image.width(), image.height()); error != kImgLibNoError)
+        return error;
+    return isIndexed(image.format()) && image.colorCount() > 0 ? copyIndexed(image, out) : copyTrueColour(image, out);
+}
+
+bool wrapsBlock(const QImage& view, const PackedDib* dib, QSize size, QImage::Format format)
+{
+    return view.constBits() == dibPixels(dib) && view.size() == size && view.format() == format;
+}
+
+// Qt decodes straight into the block's rows when the picture's own format is
+// 32-bit; only the row order and the alpha are settled afterwards.
+int readTrueColourInPlace(QImageReader& reader, QSize size, QImage::Format format, DibPtr& out)
+{
+    DibPtr dib;
+    if (const int error = makeDib({ size.width(), size.height(), kTrueColourBits, 0 }, dib))
+        return error;
+    QImage view(dibPixels(dib.get()), size.width(), size.height(), qsizetype(dibRowStride(dib.get())), format);
+    if (!reader.read(&view))
+        return kImgLibUnsupported;
+    if (!wrapsBlock(view, dib.get(), size, format))
+        return copyImage(view, out);
+    settleTrueColour(dib.get(), format == QImage::Format_ARGB32);
+    out = std::move(dib);
+    return kImgLibNoError;
+}
+
+// An 8-bit picture is decoded into a block with room for a full table; once
+// the table's length is known the rows move down behind it.
+int readIndexedInPlace(QImageReader& reader, QSize size, DibPtr& out)
+{
+    DibPtr dib;
+    if (const int error = makeDib({ size.width(), size.height(), kIndexedBits, kMaxTableColours }, dib))
+        return error;
+    QImage view(dibPixels(dib.get()), size.width(), size.height(), qsizetype(dibRowStride(dib.get())),
+                QImage::Format_Indexed8);
+    if (!reader.read(&view))
+        return kImgLibUnsupported;
+    const int colours = view.colorCount();
+    if (!wrapsBlock(view, dib.get(), size, QImage::Format_Indexed8) || colours < 1 || colours > int(kMaxTableColours))
+        return copyImage(view, out);
+    const auto map = indexMap(colours);
+    std::uint8_t* pixel = dibPixels(dib.get());
+    for (std::uint32_t i = 0; i < dib->header.biSizeImage; ++i)
+        pixel[i] = map[pixel[i]];
+    flipRows(dib.get());
+    writeTable(dib.get(), view.colorTable());
+    shrinkColourTable(dib.get(), unsigned(colours));
+    out = std::move(dib);
+    return kImgLibNoError;
+}
+
+// Pictures whose decoder works in a wider format than the block need that
+// much memory of Qt's on the way in.
+bool decoderFits(QSize size, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return qint64(size.width()) * size.height() * bits / 8 <= kDecoderLimitBytes;
+}
+
+}  // namespace
+
+int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
+{
+    setDecoderLimit();
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, jpeg ? QByteArray(kJpegFormat) : formatHint(path));
+    reader.setAutoTransform(true);
+    if (jpeg ? reader.format() != kJpegFormat : !isSupported(reader.format()))
+        return kImgLibUnsupported;
+    const QSize claimed = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    const bool upright = reader.transformation() == QImageIOHandler::TransformationNone;
+    if (claimed.isValid()) {
+        if (const int error = checkPictureSize(claimed.width(), claimed.height()); error != kImgLibNoError)
+            return error;
+        if (!decoderFits(claimed, format))
+            return kImgLibOutOfMemory;
+        if (upright && isTrueColour(format))
+            return readTrueColourInPlace(reader, claimed, format, out);
+        if (upright && format == QImage::Format_Indexed8)
+            return readIndexedInPlace(reader, claimed, out);
+    }
+    QImage image;
+    if (!reader.read(&image))
+        return kImgLibUnsupported;
+    return copyImage(image, out);
+}
+
+}  // namespace imglib
