@@ -51,6 +51,10 @@ SlideViewer::SlideViewer(const platform::Platform& platform, ImageLibrary& libra
 SlideViewer::~SlideViewer()
 {
     delete imageWindow_;
+    // Windows attached to the backdrop belong to others: give them back
+    // (hidden, as top-level windows) instead of destroying them with it.
+    for (QWidget* attached : backdrop_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        attached->setParent(nullptr);
     backdrop_.reset();
     picture_.reset();
     palette_.reset();

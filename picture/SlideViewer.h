@@ -39,7 +39,9 @@ public:
     void endPresentation() override;
 
     // The backdrop, for a window that must stand above the picture during a
-    // show (the caption bar attaches to it as a child widget).
+    // show (the caption bar attaches to it as a child widget). A widget still
+    // attached when the viewer goes is not destroyed with the backdrop: it is
+    // made a hidden top-level window again and stays its owner's.
     QWidget* backdropWidget() const { return backdrop_.get(); }
     const ImageWindow& imageWindow() const { return *imageWindow_; }
     const PackedDib* picture() const { return picture_.get(); }

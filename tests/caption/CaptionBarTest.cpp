@@ -13,6 +13,7 @@
 
 #include "picture/BackdropWindow.h"
 #include "picture/ImageWindow.h"
+#include "picture/SlideViewer.h"
 #include "platform/DialogBuilder.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "res/CaptionTemplate.h"
@@ -210,6 +211,31 @@ TEST_F(CaptionOverShowTest, AttachingAndDetachingKeepTheScreenPosition)
     EXPECT_TRUE(bar.isVisible());
     EXPECT_EQ(bar.parentWidget(), &backdrop);
     EXPECT_EQ(bar.geometry(), barPlace);
+}
+
+class NoPictures : public ImageLibrary {
+public:
+    PackedDib* readFileIntoDIB(const char*) override { return nullptr; }
+    PackedDib* reduceDIB(PackedDib*, unsigned, int) override { return nullptr; }
+    platform::Palette* createDIBPalette(const PackedDib*) override { return nullptr; }
+    void dibFree(PackedDib*) override { }
+    int lastError() override { return 0; }
+};
+
+TEST(CaptionBar, OutlivesTheViewerItIsAttachedTo)
+{
+    platform::scripted::ScriptedPlatform platform;
+    NoPictures library;
+    CaptionBar bar;
+    {
+        SlideViewer viewer(platform.services(), library);
+        bar.attachTo(viewer.backdropWidget());
+        bar.showWindow();
+    }
+    EXPECT_EQ(bar.parentWidget(), nullptr);
+    EXPECT_FALSE(bar.isVisible());
+    bar.setText("still here");
+    bar.paintNow();
 }
 
 } // namespace
