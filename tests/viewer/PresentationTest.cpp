@@ -60,6 +60,19 @@ TEST_F(PresentationTest, SlideStaysOnTheScreenWhileTheNextOneIsLoaded)
     EXPECT_EQ(screen.pixel(image().pos() + QPoint(1, 0)) & 0xFFFFFF, 0x00FF00u);
 }
 
+TEST_F(PresentationTest, NextShowPaintsItsFirstSlideAtOnceToo)
+{
+    ASSERT_TRUE(load(makeTrueColour(1, 1, { 0xFFFFFF })));
+    viewer->showPicture();
+    QCoreApplication::processEvents();
+    viewer->endPresentation();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(load(makeTrueColour(1, 1, { 0x00FF00 })));
+    viewer->showPicture();
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(backdrop().winId()).toImage();
+    EXPECT_EQ(screen.pixel(image().pos()) & 0xFFFFFF, 0x00FF00u);
+}
+
 TEST_F(PresentationTest, ShowingTheSamePictureTwiceRefitsToTheSamePlaceAndPaintsAgain)
 {
     ASSERT_TRUE(load(makeDib(20, 10, 32)));
