@@ -51,7 +51,10 @@ public:
     void reject() override;
 
     // The animation (command 40016): set-up, the frame loop with its own
-    // message pump, clean-up. Returns once the box has been hidden.
+    // message pump, clean-up. Returns once the box has been hidden. Each
+    // frame the pump first lets Qt deliver its pending events (queued calls,
+    // clicks, paints), then reads the pump's key messages; on the Qt pump the
+    // wait delivers them as well, on the scripted pump only this step does.
     void runFigureAnimation();
 
     bool animating() const { return animating_ != 0; }
