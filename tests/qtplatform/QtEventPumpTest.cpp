@@ -32,6 +32,12 @@ public:
     }
 
     void post(QEvent* event) { QCoreApplication::postEvent(&window, event); }
+    // The event is made here, on the main thread: input devices are made on
+    // first use and belong to the thread that makes them.
+    void postLater(std::chrono::milliseconds delay, QEvent* event)
+    {
+        pending.push_back(std::make_shared<Later>(delay, [this, event] { post(event); }));
+    }
 
     std::vector<Message> drain()
     {
@@ -78,7 +84,7 @@ TEST_F(QtEventPumpTest, KeyArrivingDuringTheWaitWakesItAndReadsAsKeyDownThenChar
 {
     PumpScope scope(pump);
     const auto start = Clock::now();
-    Later press(30ms, [&] { post(keyEvent(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p")); });
+    postLater(30ms, keyEvent(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p"));
     EXPECT_EQ(pump.waitForInput(5000, wake::kKey), WaitResult::Input);
     const double elapsed = msSince(start);
     std::cout << "[ measured ] woken by a key posted after 30 ms at " << elapsed << " ms\n";
@@ -103,14 +109,14 @@ TEST_F(QtEventPumpTest, MouseMoveWakesOnlyAWaitWhoseMaskAdmitsIt)
     PumpScope scope(pump);
     {
         const auto start = Clock::now();
-        Later move(20ms, [&] { post(mouseMove(window)); });
+        postLater(20ms, mouseMove(window));
         EXPECT_EQ(pump.waitForInput(150, 0xFD), WaitResult::TimedOut);
         EXPECT_GE(msSince(start), 150 - kEarliness);
     }
     EXPECT_EQ(window.moves, 1) << "the move still reaches the window during the wait";
     {
         const auto start = Clock::now();
-        Later move(20ms, [&] { post(mouseMove(window)); });
+        postLater(20ms, mouseMove(window));
         EXPECT_EQ(pump.waitForInput(5000, wake::kAllInput), WaitResult::Input);
         EXPECT_LT(msSince(start), 20 + kLateness);
     }
@@ -127,30 +133,33 @@ struct WakeCase {
 
 TEST_F(QtEventPumpTest, EachWakeClassWakesAWaitThatAdmitsIt)
 {
-    auto fromThread = [](std::function<void(QtEventPumpTest&)> post) {
-        return [post](QtEventPumpTest& test) {
-            auto later = std::make_shared<Later>(20ms, [post, &test] { post(test); });
-            test.pending.push_back(later);
-        };
+    auto fromThread = [](std::function<QEvent*(QtEventPumpTest&)> make) {
+        return [make](QtEventPumpTest& test) { test.postLater(20ms, make(test)); };
     };
     auto onTimer = [](std::function<void(QtEventPumpTest&)> act) {
         return [act](QtEventPumpTest& test) {
             QTimer::singleShot(20, &test.window, [act, &test] { act(test); });
         };
     };
+    auto queuedCall = [](QtEventPumpTest& test) {
+        test.pending.push_back(std::make_shared<Later>(20ms, [&test] {
+            QMetaObject::invokeMethod(
+                &test.window, [] {}, Qt::QueuedConnection);
+        }));
+    };
     const WakeCase cases[] = {
         { "key", wake::kKey,
-            fromThread([](QtEventPumpTest& t) { t.post(keyEvent(QEvent::KeyPress, Qt::Key_A)); }) },
+            fromThread([](QtEventPumpTest&) { return keyEvent(QEvent::KeyPress, Qt::Key_A); }) },
         { "mouse move", wake::kMouseMove,
-            fromThread([](QtEventPumpTest& t) { t.post(mouseMove(t.window)); }) },
-        { "mouse button", wake::kMouseButton, fromThread([](QtEventPumpTest& t) {
-             t.post(new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5),
-                 t.window.mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            fromThread([](QtEventPumpTest& t) { return mouseMove(t.window); }) },
+        { "mouse button", wake::kMouseButton, fromThread([](QtEventPumpTest& t) -> QEvent* {
+             const QPointF at(5, 5);
+             return new QMouseEvent(QEvent::MouseButtonPress, at, t.window.mapToGlobal(at), Qt::LeftButton,
+                 Qt::LeftButton, Qt::NoModifier);
          }) },
-        { "posted call", wake::kPosted, fromThread([](QtEventPumpTest& t) {
-             QMetaObject::invokeMethod(
-                 &t.window, [] {}, Qt::QueuedConnection);
-         }) },
+        { "user event", wake::kPosted,
+            fromThread([](QtEventPumpTest&) { return new QEvent(QEvent::User); }) },
+        { "queued call", wake::kPosted, queuedCall },
         { "timer", wake::kTimer, onTimer([](QtEventPumpTest&) {}) },
         { "paint", wake::kPaint, onTimer([](QtEventPumpTest& t) { t.window.update(); }) },
     };
@@ -172,7 +181,7 @@ TEST_F(QtEventPumpTest, TimeoutBeyondTheTimersRangeStillSleepsUntilInput)
     // A paused show passes a negative remaining time as an unsigned time-out.
     const std::uint32_t almostForever = 0u - 500u;
     const auto start = Clock::now();
-    Later press(20ms, [&] { post(keyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ")); });
+    postLater(20ms, keyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     EXPECT_EQ(pump.waitForInput(almostForever, wake::kKey), WaitResult::Input);
     EXPECT_GE(msSince(start), 20 - kEarliness);
 }

@@ -135,11 +135,14 @@ TEST(QtMessageBoxesTest, GetsItsKeysWhileAPumpIsActive)
     QtEventPump pump;
     QtMessageBoxes boxes("Lumaro", &pump);
     PumpScope scope(pump);
-    whenShown<QMessageBox>([](QMessageBox* box) {
+    // Should the pump swallow Esc, this ends the box another way so that the
+    // test fails instead of hanging; it dies with the test.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    whenShown<QMessageBox>([&fallback](QMessageBox* box) {
+        QObject::connect(&fallback, &QTimer::timeout, box, [box] { box->button(QMessageBox::Yes)->click(); });
+        fallback.start(500);
         QTest::keyClick(box, Qt::Key_Escape);
-        // Should the pump have swallowed Esc, end the box another way so the
-        // test fails instead of hanging.
-        QTimer::singleShot(500, box, [box] { box->button(QMessageBox::Yes)->click(); });
     });
     EXPECT_EQ(boxes.messageBox("Continue slide show?", mb::kYesNoStop), mb::kAnswerNo);
     Message message;
