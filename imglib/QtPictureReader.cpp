@@ -135,30 +135,44 @@ int copyIndexed(const QImage& source, DibPtr& out)
     return kImgLibNoError;
 }
 
-int copyTrueColour(const QImage& source, DibPtr& out)
+// Copies 32-bit rows top-down into the block bottom-up, each pixel opaque.
+void copyTrueColourRows(const QImage& image, PackedDib* dib)
 {
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const bool straightAlpha = image.format() == QImage::Format_ARGB32;
+    const std::size_t stride = dibRowStride(dib);
+    std::uint8_t* row = dibPixels(dib) + stride * std::size_t(image.height() - 1);
+    for (int y = 0; y < image.height(); ++y, row -= stride) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(row);
+        for (int x = 0; x < image.width(); ++x)
+            to[x] = straightAlpha ? overBlack(from[x]) : from[x] | kOpaque;
+    }
+}
+
+int copyTrueColour(QImage image, DibPtr& out)
+{
+    if (!isTrueColour(image.format()))
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return kImgLibOutOfMemory;
     DibPtr dib;
     if (const int error = makeDib({ image.width(), image.height(), kTrueColourBits, 0 }, dib))
         return error;
-    copyRowsFlipped(image, dib.get(), std::size_t(image.width()) * sizeof(QRgb));
-    auto* pixel = reinterpret_cast<QRgb*>(dibPixels(dib.get()));
-    for (std::uint32_t i = 0; i < dib->header.biSizeImage / sizeof(QRgb); ++i)
-        pixel[i] |= kOpaque;
+    copyTrueColourRows(image, dib.get());
     out = std::move(dib);
     return kImgLibNoError;
 }
 
-// The fallback for every format Qt decodes into an image of its own.
-int copyImage(const QImage& image, DibPtr& out)
+// The fallback for every picture Qt decodes into an image of its own.
+int copyImage(QImage image, DibPtr& out)
 {
     if (image.isNull())
         return kImgLibUnsupported;
     if (const int error = checkPictureSize(image.width(), image.height()); error != kImgLibNoError)
         return error;
-    return isIndexed(image.format()) && image.colorCount() > 0 ? copyIndexed(image, out) : copyTrueColour(image, out);
+    if (isIndexed(image.format()) && image.colorCount() > 0)
+        return copyIndexed(image, out);
+    return copyTrueColour(std::move(image), out);
 }
 
 bool wrapsBlock(const QImage& view, const PackedDib* dib, QSize size, QImage::Format format)
@@ -176,8 +190,12 @@ int readTrueColourInPlace(QImageReader& reader, QSize size, QImage::Format forma
     QImage view(dibPixels(dib.get()), size.width(), size.height(), qsizetype(dibRowStride(dib.get())), format);
     if (!reader.read(&view))
         return kImgLibUnsupported;
-    if (!wrapsBlock(view, dib.get(), size, format))
-        return copyImage(view, out);
+    if (!wrapsBlock(view, dib.get(), size, format)) {
+        // Qt chose an image of its own: the block goes back to be the spare
+        // that the copy's block reuses.
+        dib.reset();
+        return copyImage(std::move(view), out);
+    }
     settleTrueColour(dib.get(), format == QImage::Format_ARGB32);
     out = std::move(dib);
     return kImgLibNoError;
@@ -195,8 +213,11 @@ int readIndexedInPlace(QImageReader& reader, QSize size, DibPtr& out)
     if (!reader.read(&view))
         return kImgLibUnsupported;
     const int colours = view.colorCount();
-    if (!wrapsBlock(view, dib.get(), size, QImage::Format_Indexed8) || colours < 1 || colours > int(kMaxTableColours))
-        return copyImage(view, out);
+    if (!wrapsBlock(view, dib.get(), size, QImage::Format_Indexed8) || colours < 1
+        || colours > int(kMaxTableColours)) {
+        dib.reset();
+        return copyImage(std::move(view), out);
+    }
     const auto map = indexMap(colours);
     std::uint8_t* pixel = dibPixels(dib.get());
     for (std::uint32_t i = 0; i < dib->header.biSizeImage; ++i)
@@ -236,8 +257,10 @@ int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, Dib
             return error;
         if (!decoderFits(claimed, format))
             return kImgLibOutOfMemory;
-        if (upright && isTrueColour(format))
-            return readTrueColourInPlace(reader, claimed, format, out);
+        // A reader that cannot tell its pixel format before decoding is
+        // offered the block as a 32-bit image all the same.
+        if (upright && (isTrueColour(format) || format == QImage::Format_Invalid))
+            return readTrueColourInPlace(reader, claimed, isTrueColour(format) ? format : QImage::Format_RGB32, out);
         if (upright && format == QImage::Format_Indexed8)
             return readIndexedInPlace(reader, claimed, out);
     }

@@ -206,7 +206,7 @@ std::set<std::string> disabledReftests()
 
 // Two decoders of the same file differ only by the rounding of their inverse
 // DCTs and upsampling: a few steps at worst, a fraction of one on average.
-constexpr int kIdctMaxDifference = 12;
+constexpr int kIdctMaxDifference = 4;
 constexpr double kIdctMeanDifference = 1.0;
 
 TEST(JpegRefTest, DecodesAsTheReferencePictures)
