@@ -186,6 +186,29 @@ TEST_F(QtEventPumpTest, TimeoutBeyondTheTimersRangeStillSleepsUntilInput)
     EXPECT_GE(msSince(start), 20 - kEarliness);
 }
 
+TEST_F(QtEventPumpTest, AnimationKeepsItsPaceUnderMouseMovesAndItsOwnPaints)
+{
+    // A frame loop as the About box runs it: wait 83 ms for anything but mouse
+    // moves, invalidate and repaint, empty the queue. Neither the mouse moving
+    // all the time nor the frame's own paint requests may speed it up.
+    constexpr int kFrameMs = 83;
+    constexpr int kFrames = 6;
+    for (int i = 0; i < 50; ++i)
+        postLater(std::chrono::milliseconds(10 * i), mouseMove(window));
+    PumpScope scope(pump);
+    const auto start = Clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        pump.waitForInput(kFrameMs, 0xFD);
+        window.update();
+        window.repaint();
+        drain();
+    }
+    const double elapsed = msSince(start);
+    std::cout << "[ measured ] " << kFrames << " frames of " << kFrameMs << " ms took " << elapsed << " ms\n";
+    EXPECT_GE(elapsed, kFrames * kFrameMs - kEarliness);
+    EXPECT_GT(window.moves, 0);
+}
+
 TEST_F(QtEventPumpTest, QueuedCallRunsDuringTheWaitAndWakesOnlyForPosted)
 {
     int calls = 0;
