@@ -6,8 +6,8 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMenuBar>
-#include <QtWidgets/QMessageBox>
 
 #include "about/AboutBox.h"
 #include "app/BoundedText.h"
@@ -16,6 +16,7 @@
 #include "app/WindowResources.h"
 #include "picture/SlideViewer.h"
 #include "playback/CaptionBar.h"
+#include "playback/SlideShowRunner.h"
 #include "res/MenuResources.h"
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
@@ -53,6 +54,8 @@ MainWindow::MainWindow(platform::Platform services)
     controlPanel_->show();
     captionBar_ = std::make_unique<CaptionBar>();
     viewer_ = std::make_unique<SlideViewer>(services_, imageLibrary_);
+    captionBar_->attachTo(viewer_->backdropWidget());
+    runner_ = std::make_unique<SlideShowRunner>(state_, *this, *captionBar_, *viewer_, services_);
     settings_ = std::make_unique<SettingsController>(state_, *controlPanel_, services_);
     settings_->loadSettings();
     writer_ = std::make_unique<DistributionWriter>(state_, services_, *settings_);
@@ -78,6 +81,11 @@ void MainWindow::createPanel()
     controlPanel_ = std::make_unique<ControlPanel>(layout, services_.fileDialog, this);
     controlPanel_->setSwitchShowFile([this] { return switchShowFile(); });
     connect(controlPanel_.get(), &ControlPanel::commandRequested, this, &MainWindow::onCommand);
+    // Alt+S belongs to the accelerator table; the button's own mnemonic for
+    // the same key would make both ambiguous, and neither would fire.
+    if (auto* start = qobject_cast<QAbstractButton*>(controlPanel_->control(res::panel::kStartButton))) {
+        start->setShortcut(QKeySequence());
+    }
     setCentralWidget(controlPanel_.get());
 }
 
@@ -130,6 +138,9 @@ void MainWindow::onCommand(int command)
         return; // closed: a command posted before the close finds nothing to act on
     }
     switch (command) {
+    case kCommandStart:
+        runSlideShow();
+        break;
     case kCommandCreateDistribution:
         onCreateDistributionFile();
         break;
@@ -138,6 +149,16 @@ void MainWindow::onCommand(int command)
         break;
     default:
         break;
+    }
+}
+
+void MainWindow::runSlideShow()
+{
+    runner_->runSlideShow();
+    if (closePending_) {
+        // Queued: the handler that started the show (a panel button, say) is
+        // still on the stack and must not lose its widget under it.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
 }
 
@@ -188,6 +209,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The run loop is still on the stack: end the show, close after it.
         event->ignore();
         closePending_ = true;
+        // A queued call wakes the show's wait, which then ends the show.
+        QMetaObject::invokeMethod(
+            this, [this] { runner_->requestStop(); }, Qt::QueuedConnection);
         return;
     }
     onClose();
@@ -196,6 +220,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::onClose()
 {
+    runner_.reset();
     viewer_.reset();
     writer_.reset();
     settings_.reset();

@@ -14,6 +14,7 @@ class ControlPanel;
 class DistributionWriter;
 class QMenu;
 class SettingsController;
+class SlideShowRunner;
 class SlideViewer;
 
 // The program's control window: a small fixed-size window titled "Lumaro"
@@ -68,6 +69,7 @@ private:
     void centreOnScreen();
     void warnColourDepth();
 
+    void runSlideShow();
     void onCreateDistributionFile();
     void onAbout();
     void onInitMenuPopup(QMenu& popup);
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<SlideViewer> viewer_;
     std::unique_ptr<SettingsController> settings_;
     std::unique_ptr<DistributionWriter> writer_;
+    std::unique_ptr<SlideShowRunner> runner_;
     bool distributionItemAdded_ = false;
     bool closePending_ = false;
 };
