@@ -1,0 +1,112 @@
+#include "PlaybackDoubles.h"
+
+#include <algorithm>
+
+#include "show/SlideShowFormat.h"
+
+namespace playback_test {
+
+bool inOrder(const Journal& journal, const std::vector<std::string>& expected)
+{
+    auto at = journal.begin();
+    for (const std::string& entry : expected) {
+        at = std::find(at, journal.end(), entry);
+        if (at == journal.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+void RecordingCaption::setText(std::string_view newText)
+{
+    text = std::string(newText.substr(0, 259));
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+}
+
+void RecordingCaption::setColour(std::uint32_t newColour)
+{
+    colour = newColour;
+    journal_.push_back(newColour == kCaptionLightGrey ? "caption grey" : "caption red");
+}
+
+void RecordingCaption::hideWindow()
+{
+    visible = false;
+    journal_.push_back("caption hidden");
+}
+
+void RecordingCaption::moveAndHide(int x, int y)
+{
+    visible = false;
+    journal_.push_back("caption at " + std::to_string(x) + "," + std::to_string(y));
+}
+
+bool RecordingPresenter::loadPicture(const char* path)
+{
+    loads.push_back(path);
+    journal_.push_back(std::string("load ") + path);
+    const auto own = decodeMsOf.find(path);
+    pump_.advance(own != decodeMsOf.end() ? own->second : decodeMs);
+    if (failing.count(path) != 0)
+        return false;
+    loaded = path;
+    return true;
+}
+
+void RecordingPresenter::showPicture()
+{
+    if (loaded.empty())
+        return;
+    shown.push_back({ loaded, pump_.tickCount() });
+    journal_.push_back("show " + loaded);
+    pump_.advance(paintMs);
+}
+
+void RecordingPresenter::endPresentation()
+{
+    loaded.clear();
+    journal_.push_back("endPresentation");
+}
+
+std::vector<std::string> RecordingPresenter::shownPaths() const
+{
+    std::vector<std::string> paths;
+    for (const Shown& slide : shown)
+        paths.push_back(slide.path);
+    return paths;
+}
+
+std::vector<std::uint32_t> RecordingPresenter::shownTicks() const
+{
+    std::vector<std::uint32_t> ticks;
+    for (const Shown& slide : shown)
+        ticks.push_back(slide.tick);
+    return ticks;
+}
+
+bool RecordingHost::switchShowFile()
+{
+    journal_.push_back("switchShowFile");
+    if (!acceptFile)
+        return false;
+    const auto kind = showformat::classify(state_.file.showPath.str());
+    state_.file.isDistribution = kind == showformat::FileKind::Distribution ? 1 : 0;
+    return true;
+}
+
+void RecordingHost::hideMainWindow()
+{
+    mainWindowVisible = false;
+    journal_.push_back("hideMainWindow");
+}
+
+void RecordingHost::restoreMainWindow()
+{
+    mainWindowVisible = true;
+    ++restores;
+    journal_.push_back("restoreMainWindow");
+}
+
+} // namespace playback_test

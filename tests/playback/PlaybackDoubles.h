@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ShowState.h"
+#include "picture/SlidePresenter.h"
+#include "platform/scripted/ScriptedPlatform.h"
+#include "playback/Caption.h"
+#include "playback/ShowHost.h"
+
+// Recording stand-ins for the caption bar, the slide viewer and the main
+// window, as the playback drives them. Each notes its calls in a shared
+// journal, so that a test can check the order of steps across them.
+namespace playback_test {
+
+using Journal = std::vector<std::string>;
+
+// True when every entry of expected stands in journal, in this order (other
+// entries may come between).
+bool inOrder(const Journal& journal, const std::vector<std::string>& expected);
+
+// The caption bar: keeps its text as the bar does (259 characters,
+// lower-cased) and records what each immediate paint put on the screen.
+class RecordingCaption : public Caption {
+public:
+    struct Paint {
+        std::string text;
+        std::uint32_t colour;
+        bool visible;
+    };
+
+    explicit RecordingCaption(Journal& journal)
+        : journal_(journal)
+    { }
+
+    void setText(std::string_view text) override;
+    void setColour(std::uint32_t colour) override;
+    void showWindow() override { visible = true; }
+    void hideWindow() override;
+    void paintNow() override { paints.push_back({ text, colour, visible }); }
+    platform::Size clientSize() const override { return size; }
+    void moveAndHide(int x, int y) override;
+
+    std::string text;
+    std::uint32_t colour = kCaptionLightGrey;
+    bool visible = false;
+    platform::Size size { 600, 15 };
+    std::vector<Paint> paints;
+
+private:
+    Journal& journal_;
+};
+
+// The slide viewer: decoding takes virtual time on the scripted clock, and a
+// picture can be made to fail. Records each slide put on the screen.
+class RecordingPresenter : public SlidePresenter {
+public:
+    struct Shown {
+        std::string path;
+        std::uint32_t tick;
+    };
+
+    RecordingPresenter(platform::scripted::ScriptedEventPump& pump, Journal& journal)
+        : pump_(pump)
+        , journal_(journal)
+    { }
+
+    bool loadPicture(const char* path) override;
+    void showPicture() override;
+    void endPresentation() override;
+
+    std::uint32_t decodeMs = 0; // for every picture not in decodeMsOf
+    std::map<std::string, std::uint32_t> decodeMsOf;
+    std::uint32_t paintMs = 0; // time a slide takes to paint
+    std::set<std::string> failing; // pictures that do not decode
+
+    std::string loaded; // the current picture; empty when none
+    std::vector<Shown> shown;
+    std::vector<std::string> loads;
+
+    std::vector<std::string> shownPaths() const;
+    std::vector<std::uint32_t> shownTicks() const;
+
+private:
+    platform::scripted::ScriptedEventPump& pump_;
+    Journal& journal_;
+};
+
+// The main window: switchShowFile classifies the current file as the real
+// one does (the panel is not involved), or refuses when told to.
+class RecordingHost : public ShowHost {
+public:
+    RecordingHost(ShowState& state, Journal& journal)
+        : state_(state)
+        , journal_(journal)
+    { }
+
+    void pullSettings() override { journal_.push_back("pullSettings"); }
+    bool switchShowFile() override;
+    void hideMainWindow() override;
+    void restoreMainWindow() override;
+
+    bool acceptFile = true;
+    bool mainWindowVisible = true;
+    int restores = 0;
+
+private:
+    ShowState& state_;
+    Journal& journal_;
+};
+
+} // namespace playback_test
