@@ -23,6 +23,8 @@ public:
         assign(text);
         return *this;
     }
+    BoundedText& operator=(const char* text) { return *this = std::string_view(text); }
+    BoundedText& operator=(const std::string& text) { return *this = std::string_view(text); }
 
     void assign(std::string_view text) { text_.assign(text.substr(0, std::min(text.size(), MaxChars))); }
     void clear() { text_.clear(); }
