@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QShortcut>
+#include <QTest>
+#include <memory>
+
+#include "platform/QtEventPump.h"
+#include "platform/X11KeyboardLight.h"
+#include "tests/qtplatform/PumpTestSupport.h"
+#include "tests/qtplatform/XvfbServer.h"
+
+using namespace platform;
+using namespace qtplatform_test;
+
+namespace {
+
+constexpr std::uint32_t kKeysTimeoutMs = 10000;
+
+// Real key strokes from the X server (typed by xdotool through XTEST) into a
+// window on Qt's xcb platform, read through the pump.
+class QtEventPumpX11 : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (server_.display().empty())
+            GTEST_SKIP() << "Xvfb could not be started";
+        qputenv("DISPLAY", server_.display().c_str());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+        window_ = std::make_unique<InputRecorder>();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void TearDown() override
+    {
+        window_.reset();
+        application_.reset();
+    }
+
+    bool type(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> args { "xdotool", "windowfocus", "--sync", std::to_string(window_->winId()),
+            "key" };
+        args.insert(args.end(), keys.begin(), keys.end());
+        return runProgram(args);
+    }
+
+    // Reads key-downs until `count` have come or the time is up.
+    std::vector<Message> readKeyDowns(QtEventPump& pump, std::size_t count)
+    {
+        std::vector<Message> downs;
+        const std::uint32_t start = pump.tickCount();
+        while (downs.size() < count && pump.tickCount() - start < kKeysTimeoutMs) {
+            pump.waitForInput(kKeysTimeoutMs, wake::kKey);
+            Message message;
+            while (pump.peekMessage(message)) {
+                if (message.kind == kKeyDown || message.kind == kSysKeyDown)
+                    downs.push_back(message);
+            }
+        }
+        return downs;
+    }
+
+    XvfbServer server_;
+    int argc_ = 1;
+    char name_[16] = "test";
+    char* argv_[2] = { name_, nullptr };
+    std::unique_ptr<QApplication> application_;
+    std::unique_ptr<InputRecorder> window_;
+};
+
+TEST_F(QtEventPumpX11, RealKeysReadAsKeyMessagesAndNeverReachWidgetsOrShortcuts)
+{
+    int fired = 0;
+    QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), window_.get());
+    QObject::connect(&shortcut, &QShortcut::activated, [&] { ++fired; });
+    QtEventPump pump;
+    PumpScope scope(pump);
+    if (!type({ "p", "ctrl+s", "Return", "KP_Enter", "BackSpace", "Escape", "F8", "shift+p" }))
+        GTEST_SKIP() << "xdotool could not type";
+    const std::vector<Message> downs = readKeyDowns(pump, 10);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected { { 80, 'p' }, { 17, 0 }, { 83, 19 },
+        { 13, 13 }, { 13, 13 }, { 8, 8 }, { 27, 27 }, { 119, 0 }, { 16, 0 }, { 80, 'P' } };
+    ASSERT_EQ(downs.size(), expected.size());
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(downs[i].kind, kKeyDown);
+        EXPECT_EQ(downs[i].code, expected[i].first);
+        EXPECT_EQ(downs[i].character, expected[i].second);
+    }
+    EXPECT_TRUE(window_->presses.empty());
+    EXPECT_EQ(fired, 0);
+}
+
+TEST_F(QtEventPumpX11, LightTogglesOnQtsOwnDisplay)
+{
+    X11KeyboardLight light;
+    ASSERT_TRUE(light.available());
+    const std::optional<bool> before = light.scrollLockLit();
+    ASSERT_TRUE(before.has_value());
+    light.pressScrollLock();
+    EXPECT_EQ(light.scrollLockLit(), !*before);
+    light.pressScrollLock();
+    EXPECT_EQ(light.scrollLockLit(), *before);
+}
+
+} // namespace
