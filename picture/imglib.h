@@ -35,10 +35,14 @@
 //   picture must be turned by 90 degrees and by the row order of the decode or
 //   a mirror of each row in place otherwise; formats whose Qt reader reports
 //   an orientation are turned by Qt.
-// - A truncated or slightly damaged JPEG (one on which libjpeg-turbo only
-//   warns) is accepted: the block holds what could be decoded and the rest as
-//   the decoder fills it (grey, or the last colour decoded). A fatal decoder
-//   error gives kImgLibUnsupported.
+// - A truncated or damaged JPEG on which libjpeg-turbo only warns is
+//   accepted: the block holds what could be decoded, and below it what the
+//   decoder fills in (grey or the last colour decoded) or, where it wrote
+//   nothing, black. A fatal error gives kImgLibUnsupported, except that
+//   libjpeg-turbo reports a fatal error after an earlier warning as a
+//   warning: that file too is shown as far as it was decoded, black below.
+//   A JPEG whose header the TurboJPEG API refuses (unusual sampling
+//   factors) is read by Qt's JPEG reader instead.
 // - Limits, checked from the file's header before any pixel memory is
 //   allocated, in 64-bit arithmetic: width and height 1 to
 //   kImgLibMaxDimension, at most kImgLibMaxPixels pixels, a file of at most

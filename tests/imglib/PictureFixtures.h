@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+
+// Small pictures made at test time: JPEG encodings with and without an EXIF
+// orientation, and headers that claim sizes their data does not have.
+namespace imglib_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Four flat quadrants (red, green, blue, yellow from the top left, clockwise
+// red-green on top) so that any turn or mirror is visible.
+QImage quadrants(int width, int height);
+// Gradients, noise and shapes: the kind of content a photograph has.
+QImage photoLike(int width, int height, unsigned seed = 1);
+
+// `image` encoded by libjpeg-turbo (4:2:0 unless `subsampling` says otherwise).
+Bytes encodeJpeg(const QImage& image, int quality = 95, int subsampling = -1);
+// `jpeg` with an APP1 Exif segment recording `orientation` after its SOI.
+Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false);
+// `jpeg` with the frame header's width and height replaced.
+Bytes withJpegSize(const Bytes& jpeg, int width, int height);
+
+// The stored picture whose EXIF `orientation` turns it into `upright`.
+QImage storedFor(const QImage& upright, int orientation);
+
+// `image` as PNG bytes.
+Bytes encodePng(const QImage& image);
+// A PNG signature and header chunk (correct CRC) claiming the size, then a
+// tiny image-data chunk and the end.
+Bytes pngClaiming(std::uint32_t width, std::uint32_t height);
+// A 24-bit BMP file header claiming the size, with a few bytes of pixels.
+Bytes bmpClaiming(std::int32_t width, std::int32_t height);
+
+}  // namespace imglib_test
