@@ -88,9 +88,8 @@ Message messageOf(const QKeyEvent& key)
 {
     const std::u32string text = key.text().toStdU32String();
     const Qt::KeyboardModifiers modifiers = key.modifiers();
-    const qtkeys::KeyStroke stroke { key.key(), modifiers.testFlag(Qt::ShiftModifier),
-        modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::AltModifier),
-        modifiers.testFlag(Qt::KeypadModifier), text };
+    const qtkeys::KeyStroke stroke { key.key(), modifiers.testFlag(Qt::ControlModifier),
+        modifiers.testFlag(Qt::AltModifier), modifiers.testFlag(Qt::KeypadModifier), text };
     const bool press = key.type() == QEvent::KeyPress;
     Message message;
     if (press)

@@ -11,7 +11,6 @@ namespace platform::qtkeys {
 
 struct KeyStroke {
     int qtKey = 0; // a Qt::Key value
-    bool shift = false;
     bool control = false;
     bool alt = false;
     bool keypad = false; // Qt::KeypadModifier: the key is on the numeric keypad
