@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "imglib/PictureHeader.h"
+
 namespace imglib {
 
 namespace {
@@ -241,6 +243,12 @@ bool decoderFits(QSize size, QImage::Format format)
 
 int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
 {
+    if (const auto claim = claimedSize(data, size)) {
+        // A zero or negative size is the decoder's to refuse as corrupt.
+        const int error = checkPictureSize(claim->width, claim->height);
+        if (error == kImgLibOutOfMemory)
+            return error;
+    }
     setDecoderLimit();
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);

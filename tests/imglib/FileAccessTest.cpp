@@ -1,0 +1,142 @@
+// What ReadFileIntoDIB accepts as a picture file: only regular files, read at
+// once or refused at once, and headers that claim more than the limits.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "DibTestSupport.h"
+#include "PictureFixtures.h"
+
+namespace {
+
+using namespace imglib_test;
+namespace fs = std::filesystem;
+
+int codeFor(const char* path)
+{
+    const Dib dib(ReadFileIntoDIB(path));
+    return dib ? kImgLibNoError : GetLastImgLibError();
+}
+
+// Each of these would block a naive reader (a FIFO without a writer, a
+// device without an end) or is no file at all: all answer at once.
+TEST(FileAccess, AnythingButARegularFileIsABadArgument)
+{
+    ScratchDir dir;
+    const fs::path fifo = dir.path() / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "loop-b.png", dir.path() / "loop-a.png");
+    fs::create_symlink(dir.path() / "loop-a.png", dir.path() / "loop-b.png");
+    fs::create_symlink(dir.path() / "nowhere.png", dir.path() / "dangling.png");
+    fs::create_directory(dir.path() / "folder.png");
+    const fs::path cases[] = {
+        fifo,
+        dir.path() / "loop-a.png",
+        dir.path() / "dangling.png",
+        dir.path() / "folder.png",
+        dir.path() / "missing.png",
+        "/dev/zero",
+        "/dev/null",
+    };
+    for (const fs::path& path : cases)
+        EXPECT_EQ(codeFor(path.c_str()), kImgLibBadArgument) << path;
+    EXPECT_EQ(codeFor(nullptr), kImgLibBadArgument);
+    EXPECT_EQ(codeFor(""), kImgLibBadArgument);
+}
+
+TEST(FileAccess, AnUnreadableFileIsABadArgument)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    ScratchDir dir;
+    const fs::path file = dir.write("locked.png", encodePng(quadrants(8, 8)));
+    fs::permissions(file, fs::perms::none);
+    EXPECT_EQ(codeFor(file.c_str()), kImgLibBadArgument);
+}
+
+TEST(FileAccess, EmptyAndForeignFilesAreUnsupported)
+{
+    ScratchDir dir;
+    const Bytes png = encodePng(quadrants(8, 8));
+    const std::pair<const char*, Bytes> cases[] = {
+        { "empty.png", {} },
+        { "text.png", { 'h', 'e', 'l', 'l', 'o' } },
+        { "icon.ico", { 0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0 } },
+        { "header-only.png", Bytes(png.begin(), png.begin() + 33) },
+    };
+    for (const auto& [name, bytes] : cases)
+        EXPECT_EQ(codeFor(dir.write(name, bytes).c_str()), kImgLibUnsupported) << name;
+}
+
+TEST(FileAccess, TheContentDecidesTheFormatNotTheName)
+{
+    ScratchDir dir;
+    const QImage picture = quadrants(16, 16);
+    const fs::path links[] = {
+        dir.write("really-a-png.jpg", encodePng(picture)),
+        dir.write("really-a-jpeg.png", encodeJpeg(picture)),
+        dir.write("no-suffix", encodePng(picture)),
+    };
+    fs::create_symlink(links[0], dir.path() / "link.png");
+    for (const fs::path& path : { links[0], links[1], links[2], dir.path() / "link.png" }) {
+        const Dib dib = readDib(path);
+        ASSERT_TRUE(dib) << path;
+        EXPECT_EQ(dib->header.biWidth, 16) << path;
+    }
+}
+
+struct ClaimCase {
+    const char* name;
+    Bytes bytes;
+    int code;
+};
+
+// The limits hold whatever the header claims: checked before the decoder
+// allocates, so a few bytes can never ask for gigabytes.
+TEST(PictureLimits, HeadersClaimingTooMuchAreOutOfMemory)
+{
+    ScratchDir dir;
+    const ClaimCase cases[] = {
+        { "wide.png", pngClaiming(65536, 1), kImgLibOutOfMemory },
+        { "tall.png", pngClaiming(1, 65536), kImgLibOutOfMemory },
+        { "budget.png", pngClaiming(20000, 20000), kImgLibOutOfMemory },
+        { "wide.bmp", bmpClaiming(65536, 1), kImgLibOutOfMemory },
+        { "budget.bmp", bmpClaiming(30000, 30000), kImgLibOutOfMemory },
+        { "top-down.bmp", bmpClaiming(30000, -30000), kImgLibOutOfMemory },
+        { "zero.png", pngClaiming(0, 10), kImgLibUnsupported },
+        { "huge.png", pngClaiming(0x7FFFFFFF, 0x7FFFFFFF), kImgLibOutOfMemory },
+    };
+    for (const ClaimCase& claim : cases)
+        EXPECT_EQ(codeFor(dir.write(claim.name, claim.bytes).c_str()), claim.code) << claim.name;
+}
+
+TEST(PictureLimits, TheLargestDimensionStillDecodes)
+{
+    ScratchDir dir;
+    const Dib dib = readDib(dir.write("strip.png", encodePng(quadrants(65535, 2))));
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->header.biWidth, 65535);
+    EXPECT_EQ(dib->header.biHeight, 2);
+}
+
+TEST(LastError, IsKeptPerThreadAndLeftAloneBySuccess)
+{
+    ScratchDir dir;
+    const fs::path good = dir.write("good.png", encodePng(quadrants(4, 4)));
+    EXPECT_EQ(codeFor(dir.write("bad.png", { 1, 2, 3 }).c_str()), kImgLibUnsupported);
+    ASSERT_TRUE(readDib(good));
+    EXPECT_EQ(GetLastImgLibError(), kImgLibUnsupported);
+    int otherThread = -1;
+    std::thread([&] {
+        otherThread = GetLastImgLibError();
+        DIBFree(ReadFileIntoDIB(nullptr));
+    }).join();
+    EXPECT_EQ(otherThread, kImgLibNoError);
+    EXPECT_EQ(GetLastImgLibError(), kImgLibUnsupported);
+}
+
+}  // namespace
