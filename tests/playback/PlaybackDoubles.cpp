@@ -47,6 +47,8 @@ bool RecordingPresenter::loadPicture(const char* path)
 {
     loads.push_back(path);
     journal_.push_back(std::string("load ") + path);
+    if (onLoad)
+        onLoad(path);
     const auto own = decodeMsOf.find(path);
     pump_.advance(own != decodeMsOf.end() ? own->second : decodeMs);
     if (failing.count(path) != 0)
@@ -68,6 +70,8 @@ void RecordingPresenter::endPresentation()
 {
     loaded.clear();
     journal_.push_back("endPresentation");
+    if (onEnd)
+        onEnd();
 }
 
 std::vector<std::string> RecordingPresenter::shownPaths() const
@@ -107,6 +111,8 @@ void RecordingHost::restoreMainWindow()
     mainWindowVisible = true;
     ++restores;
     journal_.push_back("restoreMainWindow");
+    if (onRestore)
+        onRestore();
 }
 
 } // namespace playback_test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -78,6 +79,8 @@ public:
     std::map<std::string, std::uint32_t> decodeMsOf;
     std::uint32_t paintMs = 0; // time a slide takes to paint
     std::set<std::string> failing; // pictures that do not decode
+    std::function<void(const std::string&)> onLoad; // before the decode
+    std::function<void()> onEnd; // at endPresentation
 
     std::string loaded; // the current picture; empty when none
     std::vector<Shown> shown;
@@ -105,6 +108,7 @@ public:
     void hideMainWindow() override;
     void restoreMainWindow() override;
 
+    std::function<void()> onRestore;
     bool acceptFile = true;
     bool mainWindowVisible = true;
     int restores = 0;
