@@ -2,15 +2,15 @@
 // does: ReadFileIntoDIB, then for small pictures the colour reduction and the
 // palette, then DIBFree.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "picture/imglib.h"
 
@@ -70,7 +70,7 @@ void exercise(PackedDib* dib)
         DIBFree(reduced);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,10 +1,10 @@
 #include "imglib/BlockPool.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define IMGLIB_HEAP_BLOCKS 1
@@ -18,7 +18,7 @@ namespace imglib {
 
 namespace {
 
-constexpr std::uint64_t kLiveMagic = 0x4c554d41524f4442ull;  // "LUMARODB"
+constexpr std::uint64_t kLiveMagic = 0x4c554d41524f4442ull; // "LUMARODB"
 constexpr std::uint64_t kFreeMagic = 0x46524545424c4f43ull;
 constexpr std::size_t kPageBytes = 4096;
 
@@ -71,7 +71,7 @@ void unmapBytes(void* start, std::size_t bytes)
 }
 #endif
 
-}  // namespace
+} // namespace
 
 // Sits right in front of the header; its size puts the header at byte 24 of
 // the mapping and so the rows of a 32-bit block on a 64-byte boundary.
@@ -95,8 +95,8 @@ BlockPool::~BlockPool()
 BlockPool::Prefix* BlockPool::prefixOf(const PackedDib* dib)
 {
     static_assert(sizeof(Prefix) == 24);
-    return reinterpret_cast<Prefix*>(const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(dib))
-                                     - sizeof(Prefix));
+    return reinterpret_cast<Prefix*>(
+        const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(dib)) - sizeof(Prefix));
 }
 
 bool BlockPool::isBlock(const PackedDib* dib)
@@ -167,4 +167,4 @@ void BlockPool::dropSpare()
         unmap(block);
 }
 
-}  // namespace imglib
+} // namespace imglib

@@ -53,4 +53,4 @@ private:
     Prefix* spare_ = nullptr;
 };
 
-}  // namespace imglib
+} // namespace imglib

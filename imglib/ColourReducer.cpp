@@ -1,9 +1,9 @@
 #include "imglib/ColourReducer.h"
 
-#include <libimagequant.h>
-
 #include <memory>
 #include <vector>
+
+#include <libimagequant.h>
 
 namespace imglib {
 
@@ -56,7 +56,8 @@ int writeReduced(liq_result* result, liq_image* image, const PackedDib* dib, Dib
     const DibShape shape { dib->header.biWidth, dib->header.biHeight, kIndexedBits, palette->count };
     if (const int error = makeDib(shape, reduced); error != kImgLibNoError)
         return error;
-    auto* table = reinterpret_cast<RgbQuad*>(reinterpret_cast<std::uint8_t*>(reduced.get()) + sizeof(BitmapInfoHeader));
+    auto* table = reinterpret_cast<RgbQuad*>(
+        reinterpret_cast<std::uint8_t*>(reduced.get()) + sizeof(BitmapInfoHeader));
     for (unsigned i = 0; i < palette->count; ++i)
         table[i] = { palette->entries[i].b, palette->entries[i].g, palette->entries[i].r, 0 };
     const std::size_t stride = dibRowStride(reduced.get());
@@ -69,21 +70,21 @@ int writeReduced(liq_result* result, liq_image* image, const PackedDib* dib, Dib
     return kImgLibNoError;
 }
 
-}  // namespace
+} // namespace
 
 int reduceColours(const PackedDib* dib, unsigned colours, bool dither, DibPtr& out)
 {
     const unsigned bits = dib->header.biBitCount;
-    if ((bits != kIndexedBits && bits != kTrueColourBits) || (bits == kIndexedBits && dib->header.biClrUsed == 0))
+    if ((bits != kIndexedBits && bits != kTrueColourBits)
+        || (bits == kIndexedBits && dib->header.biClrUsed == 0))
         return kImgLibBadArgument;
     const std::unique_ptr<liq_attr, AttrRelease> attr(liq_attr_create());
     if (!attr)
         return kImgLibOutOfMemory;
     if (liq_set_max_colors(attr.get(), int(colours)) != LIQ_OK)
         return kImgLibBadArgument;
-    const std::unique_ptr<liq_image, ImageRelease> image(
-        liq_image_create_custom(attr.get(), rowAsRgba, const_cast<PackedDib*>(dib), dib->header.biWidth,
-                                dib->header.biHeight, kDefaultGamma));
+    const std::unique_ptr<liq_image, ImageRelease> image(liq_image_create_custom(attr.get(), rowAsRgba,
+        const_cast<PackedDib*>(dib), dib->header.biWidth, dib->header.biHeight, kDefaultGamma));
     if (!image)
         return kImgLibOutOfMemory;
     liq_result* raw = nullptr;
@@ -94,4 +95,4 @@ int reduceColours(const PackedDib* dib, unsigned colours, bool dither, DibPtr& o
     return writeReduced(result.get(), image.get(), dib, out);
 }
 
-}  // namespace imglib
+} // namespace imglib

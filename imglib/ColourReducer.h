@@ -9,4 +9,4 @@ namespace imglib {
 // diffusion when `dither` is set. Returns an error code; `dib` is untouched.
 int reduceColours(const PackedDib* dib, unsigned colours, bool dither, DibPtr& out);
 
-}  // namespace imglib
+} // namespace imglib

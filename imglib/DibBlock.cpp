@@ -68,4 +68,4 @@ void flipRows(PackedDib* dib)
         std::swap_ranges(low, low + stride, high);
 }
 
-}  // namespace imglib
+} // namespace imglib

@@ -41,4 +41,4 @@ void shrinkColourTable(PackedDib* dib, unsigned colours);
 // Swaps the block's rows end for end: rows written top-down become bottom-up.
 void flipRows(PackedDib* dib);
 
-}  // namespace imglib
+} // namespace imglib

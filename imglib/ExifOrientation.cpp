@@ -16,13 +16,16 @@ constexpr std::uint8_t kLastRestart = 0xD7;
 constexpr std::uint16_t kOrientationTag = 0x0112;
 constexpr std::uint16_t kTiffMagic = 42;
 constexpr std::size_t kIfdEntryBytes = 12;
-constexpr char kExifId[] = "Exif\0";  // with its terminator: six bytes
+constexpr char kExifId[] = "Exif\0"; // with its terminator: six bytes
 constexpr std::size_t kExifIdBytes = sizeof kExifId;
 
 // A bounds-checked view of a TIFF block in either byte order.
 class TiffView {
 public:
-    TiffView(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) { }
+    TiffView(const std::uint8_t* data, std::size_t size)
+        : data_(data)
+        , size_(size)
+    { }
 
     bool readOrder()
     {
@@ -73,7 +76,8 @@ Orientation tiffOrientation(const std::uint8_t* data, std::size_t size)
         if (!tiff.read16(entry, tag) || !tiff.read16(entry + 8, value))
             break;
         if (tag == kOrientationTag) {
-            const bool known = value >= unsigned(Orientation::upright) && value <= unsigned(Orientation::turnedRight);
+            const bool known
+                = value >= unsigned(Orientation::upright) && value <= unsigned(Orientation::turnedRight);
             return known ? Orientation(value) : Orientation::upright;
         }
     }
@@ -85,11 +89,11 @@ bool isStandalone(std::uint8_t marker)
     return marker == kTem || (marker >= kFirstRestart && marker <= kLastRestart);
 }
 
-}  // namespace
+} // namespace
 
 Orientation jpegOrientation(const std::uint8_t* jpeg, std::size_t size)
 {
-    std::size_t at = 2;  // past the start-of-image marker
+    std::size_t at = 2; // past the start-of-image marker
     while (at + 4 <= size && jpeg[at] == kMarkerPrefix) {
         const std::uint8_t marker = jpeg[at + 1];
         if (marker == kMarkerPrefix) {
@@ -114,4 +118,4 @@ Orientation jpegOrientation(const std::uint8_t* jpeg, std::size_t size)
     return Orientation::upright;
 }
 
-}  // namespace imglib
+} // namespace imglib

@@ -1,3 +1,5 @@
+#include "picture/imglib.h"
+
 #include <exception>
 #include <new>
 
@@ -7,7 +9,6 @@
 #include "imglib/LastError.h"
 #include "imglib/PictureFile.h"
 #include "imglib/QtPictureReader.h"
-#include "picture/imglib.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ constexpr unsigned kMinColours = 2;
 constexpr unsigned kMaxColours = 256;
 constexpr int kDitherOption = 1;
 
-template <typename Result>
-Result fail(int code, Result none)
+template <typename Result> Result fail(int code, Result none)
 {
     imglib::setLastError(code);
     return none;
@@ -38,8 +38,7 @@ int readPicture(const char* path, imglib::DibPtr& out)
 
 // The decoders below are C and C++ libraries; nothing they throw may cross
 // this C-style interface.
-template <typename Work>
-int guarded(Work work)
+template <typename Work> int guarded(Work work)
 {
     try {
         return work();
@@ -55,7 +54,7 @@ bool alreadyQualifies(const PackedDib* dib, unsigned colours)
     return dib->header.biClrUsed >= 1 && dib->header.biClrUsed <= colours;
 }
 
-}  // namespace
+} // namespace
 
 PackedDib* ReadFileIntoDIB(const char* path)
 {
@@ -91,8 +90,8 @@ platform::Palette* CreateDIBPalette(const PackedDib* dib)
     const RgbQuad* table = dibColourTable(dib);
     palette->entries.reserve(dib->header.biClrUsed);
     for (std::uint32_t i = 0; i < dib->header.biClrUsed; ++i)
-        palette->entries.push_back(std::uint32_t(table[i].rgbRed) << 16 | std::uint32_t(table[i].rgbGreen) << 8
-                                   | table[i].rgbBlue);
+        palette->entries.push_back(
+            std::uint32_t(table[i].rgbRed) << 16 | std::uint32_t(table[i].rgbGreen) << 8 | table[i].rgbBlue);
     return palette;
 }
 

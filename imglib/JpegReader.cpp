@@ -1,8 +1,8 @@
 #include "imglib/JpegReader.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
+
+#include <turbojpeg.h>
 
 #include "imglib/ExifOrientation.h"
 
@@ -26,7 +26,9 @@ constexpr int kDecodeFlags = TJFLAG_LIMITSCANS;
 // another picture's tables.
 class TjInstance {
 public:
-    explicit TjInstance(tjhandle handle) : handle_(handle) { }
+    explicit TjInstance(tjhandle handle)
+        : handle_(handle)
+    { }
     ~TjInstance()
     {
         if (handle_ != nullptr)
@@ -128,11 +130,12 @@ bool transform(const std::uint8_t* data, std::size_t size, int operation, int op
 
 // Reads the header and checks the size it claims, before anything of that
 // size is allocated by the transformer or the decoder.
-int readHeader(tjhandle decoder, const std::uint8_t* data, std::size_t size, int& width, int& height,
-               int& colourspace)
+int readHeader(
+    tjhandle decoder, const std::uint8_t* data, std::size_t size, int& width, int& height, int& colourspace)
 {
     int subsampling = 0;
-    if (!succeeded(tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colourspace), decoder))
+    if (!succeeded(
+            tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colourspace), decoder))
         return kImgLibUnsupported;
     return checkPictureSize(width, height);
 }
@@ -169,11 +172,11 @@ void mirrorRows(PackedDib* dib)
 
 enum class Outcome { clean, damaged, failed };
 
-Outcome decodeInto(tjhandle decoder, const std::uint8_t* data, std::size_t size, PackedDib* dib, int format,
-                   int flags)
+Outcome decodeInto(
+    tjhandle decoder, const std::uint8_t* data, std::size_t size, PackedDib* dib, int format, int flags)
 {
     const int result = tjDecompress2(decoder, data, size, dibPixels(dib), dib->header.biWidth,
-                                     int(dibRowStride(dib)), dib->header.biHeight, format, flags);
+        int(dibRowStride(dib)), dib->header.biHeight, format, flags);
     if (result == 0)
         return Outcome::clean;
     return succeeded(result, decoder) ? Outcome::damaged : Outcome::failed;
@@ -188,7 +191,8 @@ void fillOpaqueBlack(PackedDib* dib)
 int decode(tjhandle decoder, const std::uint8_t* data, std::size_t size, bool topDown, DibPtr& out)
 {
     int width = 0, height = 0, colourspace = 0;
-    if (const int error = readHeader(decoder, data, size, width, height, colourspace); error != kImgLibNoError)
+    if (const int error = readHeader(decoder, data, size, width, height, colourspace);
+        error != kImgLibNoError)
         return error;
     DibPtr dib;
     if (const int error = makeDib({ width, height, kTrueColourBits, 0 }, dib); error != kImgLibNoError)
@@ -210,7 +214,7 @@ int decode(tjhandle decoder, const std::uint8_t* data, std::size_t size, bool to
     return kImgLibNoError;
 }
 
-}  // namespace
+} // namespace
 
 bool looksLikeJpeg(const std::uint8_t* data, std::size_t size)
 {
@@ -238,11 +242,12 @@ int readJpeg(const std::uint8_t* data, std::size_t size, DibPtr& out)
     }
     const std::uint8_t* source = turned.data != nullptr ? turned.data : data;
     const std::size_t sourceSize = turned.data != nullptr ? turned.size : size;
-    if (const int error = decode(decoder.get(), source, sourceSize, steps.topDown, out); error != kImgLibNoError)
+    if (const int error = decode(decoder.get(), source, sourceSize, steps.topDown, out);
+        error != kImgLibNoError)
         return error;
     if (steps.mirrorRows)
         mirrorRows(out.get());
     return kImgLibNoError;
 }
 
-}  // namespace imglib
+} // namespace imglib

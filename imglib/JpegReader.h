@@ -22,4 +22,4 @@ inline constexpr int kJpegHeaderRefused = -1;
 // kJpegHeaderRefused.
 int readJpeg(const std::uint8_t* data, std::size_t size, DibPtr& out);
 
-}  // namespace imglib
+} // namespace imglib

@@ -18,4 +18,4 @@ int lastError()
     return threadLastError;
 }
 
-}  // namespace imglib
+} // namespace imglib

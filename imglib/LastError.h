@@ -6,4 +6,4 @@ namespace imglib {
 void setLastError(int code);
 int lastError();
 
-}  // namespace imglib
+} // namespace imglib

@@ -1,11 +1,11 @@
 #include "imglib/PictureFile.h"
 
+#include <cerrno>
+#include <new>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <new>
 
 #include "picture/imglib.h"
 
@@ -15,7 +15,9 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) { }
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    { }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -47,13 +49,13 @@ long long readUpTo(int fd, std::uint8_t* into, std::size_t size)
     return static_cast<long long>(done);
 }
 
-}  // namespace
+} // namespace
 
 int readPictureFile(const char* path, FileBytes& out)
 {
     // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
     const FileDescriptor file(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat status {};
+    struct stat status { };
     if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return kImgLibBadArgument;
     if (status.st_size <= 0)
@@ -74,4 +76,4 @@ int readPictureFile(const char* path, FileBytes& out)
     return kImgLibNoError;
 }
 
-}  // namespace imglib
+} // namespace imglib

@@ -22,4 +22,4 @@ struct FileBytes {
 // than kImgLibMaxFileBytes or memory that cannot be had.
 int readPictureFile(const char* path, FileBytes& out);
 
-}  // namespace imglib
+} // namespace imglib

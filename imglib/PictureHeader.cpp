@@ -48,7 +48,7 @@ std::optional<ClaimedSize> bmpSize(const std::uint8_t* data, std::size_t size)
     return ClaimedSize { std::int32_t(littleEndian32(info + 4)), std::llabs(std::int64_t(height)) };
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ClaimedSize> claimedSize(const std::uint8_t* data, std::size_t size)
 {
@@ -56,9 +56,10 @@ std::optional<ClaimedSize> claimedSize(const std::uint8_t* data, std::size_t siz
         return ClaimedSize { bigEndian32(data + kPngWidthAt), bigEndian32(data + kPngWidthAt + 4) };
     if (startsWith(data, size, "BM", 2))
         return bmpSize(data, size);
-    if ((startsWith(data, size, "GIF87a", 6) || startsWith(data, size, "GIF89a", 6)) && size >= kGifWidthAt + 4)
+    if ((startsWith(data, size, "GIF87a", 6) || startsWith(data, size, "GIF89a", 6))
+        && size >= kGifWidthAt + 4)
         return ClaimedSize { littleEndian16(data + kGifWidthAt), littleEndian16(data + kGifWidthAt + 2) };
     return std::nullopt;
 }
 
-}  // namespace imglib
+} // namespace imglib

@@ -17,4 +17,4 @@ struct ClaimedSize {
 // Nothing for other formats or a header too short to hold one.
 std::optional<ClaimedSize> claimedSize(const std::uint8_t* data, std::size_t size);
 
-}  // namespace imglib
+} // namespace imglib

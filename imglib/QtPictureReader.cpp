@@ -1,13 +1,12 @@
 #include "imglib/QtPictureReader.h"
 
-#include <array>
-#include <cstring>
-#include <mutex>
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <array>
+#include <cstring>
+#include <mutex>
 
 #include "imglib/PictureHeader.h"
 
@@ -60,7 +59,8 @@ bool isTrueColour(QImage::Format format)
 
 bool isIndexed(QImage::Format format)
 {
-    return format == QImage::Format_Indexed8 || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    return format == QImage::Format_Indexed8 || format == QImage::Format_Mono
+        || format == QImage::Format_MonoLSB;
 }
 
 // An opaque colour as it shows on the black backdrop.
@@ -94,7 +94,8 @@ void writeTable(PackedDib* dib, const QList<QRgb>& colours)
     auto* table = reinterpret_cast<RgbQuad*>(reinterpret_cast<std::uint8_t*>(dib) + sizeof(BitmapInfoHeader));
     for (qsizetype i = 0; i < colours.size(); ++i) {
         const QRgb colour = overBlack(colours[i]);
-        table[i] = { std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0 };
+        table[i]
+            = { std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0 };
     }
 }
 
@@ -189,7 +190,8 @@ int readTrueColourInPlace(QImageReader& reader, QSize size, QImage::Format forma
     DibPtr dib;
     if (const int error = makeDib({ size.width(), size.height(), kTrueColourBits, 0 }, dib))
         return error;
-    QImage view(dibPixels(dib.get()), size.width(), size.height(), qsizetype(dibRowStride(dib.get())), format);
+    QImage view(
+        dibPixels(dib.get()), size.width(), size.height(), qsizetype(dibRowStride(dib.get())), format);
     if (!reader.read(&view))
         return kImgLibUnsupported;
     if (!wrapsBlock(view, dib.get(), size, format)) {
@@ -211,7 +213,7 @@ int readIndexedInPlace(QImageReader& reader, QSize size, DibPtr& out)
     if (const int error = makeDib({ size.width(), size.height(), kIndexedBits, kMaxTableColours }, dib))
         return error;
     QImage view(dibPixels(dib.get()), size.width(), size.height(), qsizetype(dibRowStride(dib.get())),
-                QImage::Format_Indexed8);
+        QImage::Format_Indexed8);
     if (!reader.read(&view))
         return kImgLibUnsupported;
     const int colours = view.colorCount();
@@ -239,7 +241,7 @@ bool decoderFits(QSize size, QImage::Format format)
     return qint64(size.width()) * size.height() * bits / 8 <= kDecoderLimitBytes;
 }
 
-}  // namespace
+} // namespace
 
 int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
 {
@@ -268,7 +270,8 @@ int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, Dib
         // A reader that cannot tell its pixel format before decoding is
         // offered the block as a 32-bit image all the same.
         if (upright && (isTrueColour(format) || format == QImage::Format_Invalid))
-            return readTrueColourInPlace(reader, claimed, isTrueColour(format) ? format : QImage::Format_RGB32, out);
+            return readTrueColourInPlace(
+                reader, claimed, isTrueColour(format) ? format : QImage::Format_RGB32, out);
         if (upright && format == QImage::Format_Indexed8)
             return readIndexedInPlace(reader, claimed, out);
     }
@@ -278,4 +281,4 @@ int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, Dib
     return copyImage(image, out);
 }
 
-}  // namespace imglib
+} // namespace imglib

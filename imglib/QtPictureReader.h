@@ -18,4 +18,4 @@ namespace imglib {
 // JPEG reader of our own refuses.
 int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg = false);
 
-}  // namespace imglib
+} // namespace imglib

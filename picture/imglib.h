@@ -76,16 +76,16 @@ inline constexpr std::int64_t kImgLibMaxPixels = std::int64_t(1) << 28;
 inline constexpr std::uint64_t kImgLibMaxFileBytes = std::uint64_t(2) << 30;
 
 struct BitmapInfoHeader {
-    std::uint32_t biSize;  // 40
+    std::uint32_t biSize; // 40
     std::int32_t biWidth;
-    std::int32_t biHeight;  // positive: rows bottom-up
-    std::uint16_t biPlanes;  // 1
+    std::int32_t biHeight; // positive: rows bottom-up
+    std::uint16_t biPlanes; // 1
     std::uint16_t biBitCount;
-    std::uint32_t biCompression;  // kBiRgb
-    std::uint32_t biSizeImage;    // bytes of the pixel rows
+    std::uint32_t biCompression; // kBiRgb
+    std::uint32_t biSizeImage; // bytes of the pixel rows
     std::int32_t biXPelsPerMeter;
     std::int32_t biYPelsPerMeter;
-    std::uint32_t biClrUsed;  // entries in the colour table that follows
+    std::uint32_t biClrUsed; // entries in the colour table that follows
     std::uint32_t biClrImportant;
 };
 static_assert(sizeof(BitmapInfoHeader) == 40);

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImageReader>
 #include <fstream>
 #include <set>
 #include <string>
-
-#include <QImageReader>
 
 #include "DibTestSupport.h"
 
@@ -46,8 +45,8 @@ void expectSamePixels(const PackedDib* dib, const QImage& reference, const std::
     for (int y = 0; y < reference.height(); ++y)
         for (int x = 0; x < reference.width(); ++x) {
             const QRgb ours = dibPixel(dib, x, y), theirs = overBlack(reference.pixel(x, y));
-            worst = std::max({ worst, std::abs(qRed(ours) - qRed(theirs)), std::abs(qGreen(ours) - qGreen(theirs)),
-                               std::abs(qBlue(ours) - qBlue(theirs)) });
+            worst = std::max({ worst, std::abs(qRed(ours) - qRed(theirs)),
+                std::abs(qGreen(ours) - qGreen(theirs)), std::abs(qBlue(ours) - qBlue(theirs)) });
         }
     EXPECT_LE(worst, tolerance) << name;
 }
@@ -263,4 +262,4 @@ TEST(JpegTestImages, EightBitFilesMatchTheirPpmAndOthersAnswerCleanly)
     }
 }
 
-}  // namespace
+} // namespace

@@ -36,8 +36,7 @@ QImage dibToImage(const PackedDib* dib)
 }
 
 namespace {
-template <typename Combine>
-void forEachChannel(const QImage& a, const QImage& b, Combine combine)
+template <typename Combine> void forEachChannel(const QImage& a, const QImage& b, Combine combine)
 {
     const QImage left = a.convertToFormat(QImage::Format_RGB32);
     const QImage right = b.convertToFormat(QImage::Format_RGB32);
@@ -49,7 +48,7 @@ void forEachChannel(const QImage& a, const QImage& b, Combine combine)
             combine(std::abs(qBlue(p) - qBlue(q)));
         }
 }
-}  // namespace
+} // namespace
 
 int maxChannelDifference(const QImage& a, const QImage& b)
 {
@@ -110,4 +109,4 @@ std::filesystem::path ScratchDir::write(const std::string& name, const std::vect
     return file;
 }
 
-}  // namespace imglib_test
+} // namespace imglib_test

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "picture/imglib.h"
 
@@ -37,7 +36,8 @@ double meanChannelDifference(const QImage& a, const QImage& b);
 // The corpus folder, or empty when it is absent.
 std::filesystem::path corpusDir();
 // The files below `folder` (recursively) whose names end in `suffix`, sorted.
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder, const std::string& suffix = "");
+std::vector<std::filesystem::path> filesIn(
+    const std::filesystem::path& folder, const std::string& suffix = "");
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class ScratchDir {
@@ -54,10 +54,10 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace imglib_test
+} // namespace imglib_test
 
-#define SKIP_WITHOUT_CORPUS()                                                                    \
-    do {                                                                                         \
-        if (imglib_test::corpusDir().empty())                                                    \
-            GTEST_SKIP() << "the test-picture corpus is not at " LUMARO_CORPUS_DIR;              \
+#define SKIP_WITHOUT_CORPUS()                                                                                \
+    do {                                                                                                     \
+        if (imglib_test::corpusDir().empty())                                                                \
+            GTEST_SKIP() << "the test-picture corpus is not at " LUMARO_CORPUS_DIR;                          \
     } while (false)

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
@@ -139,4 +139,4 @@ TEST(LastError, IsKeptPerThreadAndLeftAloneBySuccess)
     EXPECT_EQ(GetLastImgLibError(), kImgLibUnsupported);
 }
 
-}  // namespace
+} // namespace

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "DibTestSupport.h"
 #include <turbojpeg.h>
 
+#include "DibTestSupport.h"
 #include "PictureFixtures.h"
 
 namespace {
@@ -24,9 +24,10 @@ void expectQuadrantsUpright(const PackedDib* dib, int width, int height, const s
     ASSERT_EQ(dib->header.biHeight, height) << label;
     const QImage expected = quadrants(width, height);
     for (const QPoint at : { QPoint(width / 4, height / 4), QPoint(3 * width / 4, height / 4),
-                             QPoint(width / 4, 3 * height / 4), QPoint(3 * width / 4, 3 * height / 4) }) {
+             QPoint(width / 4, 3 * height / 4), QPoint(3 * width / 4, 3 * height / 4) }) {
         const QRgb ours = dibPixel(dib, at.x(), at.y()), wanted = expected.pixel(at);
-        EXPECT_NEAR(qRed(ours), qRed(wanted), kFlatAreaTolerance) << label << " at " << at.x() << "," << at.y();
+        EXPECT_NEAR(qRed(ours), qRed(wanted), kFlatAreaTolerance)
+            << label << " at " << at.x() << "," << at.y();
         EXPECT_NEAR(qGreen(ours), qGreen(wanted), kFlatAreaTolerance) << label;
         EXPECT_NEAR(qBlue(ours), qBlue(wanted), kFlatAreaTolerance) << label;
     }
@@ -36,7 +37,8 @@ void expectQuadrantsUpright(const PackedDib* dib, int width, int height, const s
     int wrong = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if (std::abs(2 * x + 1 - width) < 2 * kBorderMargin || std::abs(2 * y + 1 - height) < 2 * kBorderMargin)
+            if (std::abs(2 * x + 1 - width) < 2 * kBorderMargin
+                || std::abs(2 * y + 1 - height) < 2 * kBorderMargin)
                 continue;
             const QRgb ours = dibPixel(dib, x, y), wanted = expected.pixel(x, y);
             wrong += std::abs(qRed(ours) - qRed(wanted)) > kBleedTolerance
@@ -67,7 +69,8 @@ TEST(JpegOrientation, EveryExifOrientationComesOutUpright)
         for (int orientation = 1; orientation <= 8; ++orientation) {
             for (const bool bigEndian : { false, true }) {
                 const QImage stored = storedFor(quadrants(size.width, size.height), orientation);
-                const Bytes jpeg = withExifOrientation(encodeJpeg(stored, 95, size.subsampling), orientation, bigEndian);
+                const Bytes jpeg
+                    = withExifOrientation(encodeJpeg(stored, 95, size.subsampling), orientation, bigEndian);
                 const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height)
                     + " orientation " + std::to_string(orientation) + (bigEndian ? " MM" : " II");
                 int error = 0;
@@ -84,7 +87,7 @@ TEST(JpegOrientation, UnknownOrMalformedOrientationsLeaveThePictureAsStored)
     ScratchDir dir;
     const Bytes plain = encodeJpeg(quadrants(32, 32));
     Bytes cutExif = withExifOrientation(plain, 6);
-    cutExif[5] = 12;  // APP1 length now ends inside the TIFF header
+    cutExif[5] = 12; // APP1 length now ends inside the TIFF header
     for (const Bytes& jpeg : { withExifOrientation(plain, 0), withExifOrientation(plain, 9), cutExif }) {
         const Dib dib = readDib(dir.write("odd.jpg", jpeg));
         ASSERT_TRUE(dib);
@@ -179,9 +182,9 @@ TEST(JpegLayout, TrueColourBlocksAreOpaqueBgrxRowsBottomUp)
     EXPECT_EQ(dib->header.biSizeImage, 32u * 4 * 16);
     // The first row in memory is the bottom one: blue on the left.
     const std::uint8_t* bottomLeft = dibPixels(dib.get());
-    EXPECT_GT(bottomLeft[0], 240);  // B
-    EXPECT_LT(bottomLeft[2], 16);  // R
+    EXPECT_GT(bottomLeft[0], 240); // B
+    EXPECT_LT(bottomLeft[2], 16); // R
     EXPECT_EQ(bottomLeft[3], 0xFF);
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,10 @@
 #include "PictureFixtures.h"
 
-#include <turbojpeg.h>
-
 #include <QBuffer>
 #include <QPainter>
 #include <QRandomGenerator>
+
+#include <turbojpeg.h>
 
 namespace imglib_test {
 
@@ -49,7 +49,7 @@ void pngChunk(Bytes& out, const char* type, const Bytes& body)
     putBe32(out, crc32(out.data() + start, out.size() - start));
 }
 
-}  // namespace
+} // namespace
 
 QImage quadrants(int width, int height)
 {
@@ -57,7 +57,8 @@ QImage quadrants(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool right = x >= width / 2, bottom = y >= height / 2;
-            image.setPixel(x, y, bottom ? (right ? 0xFFFFFF00u : 0xFF0000FFu) : (right ? 0xFF00FF00u : 0xFFFF0000u));
+            image.setPixel(
+                x, y, bottom ? (right ? 0xFFFFFF00u : 0xFF0000FFu) : (right ? 0xFF00FF00u : 0xFFFF0000u));
         }
     return image;
 }
@@ -70,8 +71,8 @@ QImage photoLike(int width, int height, unsigned seed)
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const int noise = int(random.bounded(24u)) - 12;
-            row[x] = qRgb(std::clamp(x * 255 / width + noise, 0, 255), std::clamp(y * 255 / height + noise, 0, 255),
-                          std::clamp(128 + noise * 2, 0, 255));
+            row[x] = qRgb(std::clamp(x * 255 / width + noise, 0, 255),
+                std::clamp(y * 255 / height + noise, 0, 255), std::clamp(128 + noise * 2, 0, 255));
         }
     }
     QPainter painter(&image);
@@ -80,7 +81,8 @@ QImage photoLike(int width, int height, unsigned seed)
         painter.setBrush(QColor::fromHsv(int(random.bounded(360u)), 180, 220));
         painter.setPen(Qt::NoPen);
         const int size = std::max(4, int(random.bounded(unsigned(std::max(2, std::min(width, height) / 3)))));
-        painter.drawEllipse(int(random.bounded(unsigned(width))), int(random.bounded(unsigned(height))), size, size);
+        painter.drawEllipse(
+            int(random.bounded(unsigned(width))), int(random.bounded(unsigned(height))), size, size);
     }
     return image;
 }
@@ -91,8 +93,8 @@ Bytes encodeJpeg(const QImage& image, int quality, int subsampling)
     tjhandle handle = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    tjCompress2(handle, source.constBits(), source.width(), int(source.bytesPerLine()), source.height(), TJPF_BGRX,
-                &jpeg, &size, subsampling < 0 ? TJSAMP_420 : subsampling, quality, 0);
+    tjCompress2(handle, source.constBits(), source.width(), int(source.bytesPerLine()), source.height(),
+        TJPF_BGRX, &jpeg, &size, subsampling < 0 ? TJSAMP_420 : subsampling, quality, 0);
     Bytes bytes(jpeg, jpeg + size);
     tjFree(jpeg);
     tjDestroy(handle);
@@ -105,10 +107,10 @@ Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian)
     tiff.insert(tiff.end(), bigEndian ? "MM" : "II", (bigEndian ? "MM" : "II") + 2);
     put16(tiff, 42, bigEndian);
     put32(tiff, 8, bigEndian);
-    put16(tiff, 2, bigEndian);  // two entries: a resolution unit, then the orientation
+    put16(tiff, 2, bigEndian); // two entries: a resolution unit, then the orientation
     for (const unsigned tag : { 0x0128u, 0x0112u }) {
         put16(tiff, tag, bigEndian);
-        put16(tiff, 3, bigEndian);  // SHORT
+        put16(tiff, 3, bigEndian); // SHORT
         put32(tiff, 1, bigEndian);
         put16(tiff, tag == 0x0112u ? unsigned(orientation) : 2u, bigEndian);
         put16(tiff, 0, bigEndian);
@@ -116,7 +118,8 @@ Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian)
     put32(tiff, 0, bigEndian);
     Bytes segment { 0xFF, 0xE1 };
     const std::size_t length = 2 + 6 + tiff.size();
-    segment.insert(segment.end(), { std::uint8_t(length >> 8), std::uint8_t(length), 'E', 'x', 'i', 'f', 0, 0 });
+    segment.insert(
+        segment.end(), { std::uint8_t(length >> 8), std::uint8_t(length), 'E', 'x', 'i', 'f', 0, 0 });
     segment.insert(segment.end(), tiff.begin(), tiff.end());
     Bytes out(jpeg.begin(), jpeg.begin() + 2);
     out.insert(out.end(), segment.begin(), segment.end());
@@ -148,8 +151,8 @@ QImage storedFor(const QImage& upright, int orientation)
         for (int x = 0; x < width; ++x) {
             // Where the stored pixel (x, y) goes once the orientation is applied.
             const QPoint shown[] = { { x, y }, { width - 1 - x, y }, { width - 1 - x, height - 1 - y },
-                                     { x, height - 1 - y }, { y, x }, { height - 1 - y, x },
-                                     { height - 1 - y, width - 1 - x }, { y, width - 1 - x } };
+                { x, height - 1 - y }, { y, x }, { height - 1 - y, x }, { height - 1 - y, width - 1 - x },
+                { y, width - 1 - x } };
             const QPoint at = shown[orientation - 1];
             stored.setPixel(x, y, upright.pixel(at));
         }
@@ -171,7 +174,7 @@ Bytes pngClaiming(std::uint32_t width, std::uint32_t height)
     Bytes header;
     putBe32(header, width);
     putBe32(header, height);
-    header.insert(header.end(), { 8, 2, 0, 0, 0 });  // 8-bit RGB
+    header.insert(header.end(), { 8, 2, 0, 0, 0 }); // 8-bit RGB
     pngChunk(out, "IHDR", header);
     pngChunk(out, "IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
     pngChunk(out, "IEND", {});
@@ -195,4 +198,4 @@ Bytes bmpClaiming(std::int32_t width, std::int32_t height)
     return out;
 }
 
-}  // namespace imglib_test
+} // namespace imglib_test

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <vector>
-
-#include <QImage>
 
 // Small pictures made at test time: JPEG encodings with and without an EXIF
 // orientation, and headers that claim sizes their data does not have.
@@ -35,4 +34,4 @@ Bytes pngClaiming(std::uint32_t width, std::uint32_t height);
 // A 24-bit BMP file header claiming the size, with a few bytes of pixels.
 Bytes bmpClaiming(std::int32_t width, std::int32_t height);
 
-}  // namespace imglib_test
+} // namespace imglib_test
