@@ -160,7 +160,19 @@ TEST_F(QtFileDialogTest, OffersTheShowFiltersAndAcceptsANameThatDoesNotExist)
 {
     QtFileDialog dialog([this] { return &mainWindow; });
     const QString missing = folder.filePath("new show.dst");
+    // Should the dialog refuse the name (with a box of its own), this ends
+    // both so that the test fails instead of hanging.
+    QTimer fallback;
+    fallback.setSingleShot(true);
     whenShown<QFileDialog>([&](QFileDialog* open) {
+        QObject::connect(&fallback, &QTimer::timeout, open, [open] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* complaint = qobject_cast<QMessageBox*>(widget))
+                    complaint->done(QMessageBox::Ok);
+            }
+            open->reject();
+        });
+        fallback.start(2000);
         EXPECT_EQ(open->parentWidget(), &mainWindow);
         EXPECT_EQ(open->nameFilters(), (QStringList { "Slide Show Files (*.dst *.lst)", "All Files (*)" }));
         EXPECT_EQ(open->selectedNameFilter(), "Slide Show Files (*.dst *.lst)");
