@@ -107,7 +107,12 @@ TEST(QtMessageBoxesTest, FlagsGiveIconButtonsAndAnswersAndTheTextStaysPlain)
             EXPECT_EQ(box->textFormat(), Qt::PlainText);
             EXPECT_EQ(box->text().toStdString(), text);
             EXPECT_TRUE(box->isModal());
-            box->button(c.press)->click();
+            QAbstractButton* button = box->button(c.press);
+            EXPECT_NE(button, nullptr);
+            if (button)
+                button->click();
+            else
+                box->done(0);
         });
         EXPECT_EQ(boxes.messageBox(text, c.flags), c.answer);
         EXPECT_TRUE(seen);
