@@ -19,10 +19,10 @@ int commandFor(std::uint32_t virtualKey)
 
 } // namespace
 
-int FunctionKeyRouter::route(const platform::Message& key, bool pumpActive)
+int FunctionKeyRouter::route(const platform::Message& key, bool repeat, bool pumpActive)
 {
     bool* armed = armedFlag(key.code, armed_.f2, armed_.f8);
-    if (armed == nullptr) {
+    if (armed == nullptr || repeat) {
         return 0;
     }
     if (pumpActive) {

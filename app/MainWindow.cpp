@@ -209,9 +209,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The run loop is still on the stack: end the show, close after it.
         event->ignore();
         closePending_ = true;
-        // A queued call wakes the show's wait, which then ends the show.
+        runner_->requestStop();
+        // The wait sleeps until input or posted work arrives: a queued call
+        // wakes it, and it then sees the stop.
         QMetaObject::invokeMethod(
-            this, [this] { runner_->requestStop(); }, Qt::QueuedConnection);
+            this, [] {}, Qt::QueuedConnection);
         return;
     }
     onClose();

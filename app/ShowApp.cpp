@@ -85,11 +85,7 @@ bool ShowApp::eventFilter(QObject* watched, QEvent* event)
 
 void ShowApp::routeFunctionKeys(const QKeyEvent& key)
 {
-    // A held key repeats its release too; only the last release lets it go.
-    if (key.isAutoRepeat() && key.type() == QEvent::KeyRelease) {
-        return;
-    }
-    const int command = router_.route(keyMessage(key), services_.pump.pumpActive());
+    const int command = router_.route(keyMessage(key), key.isAutoRepeat(), services_.pump.pumpActive());
     if (command != 0 && mainWindow_) {
         MainWindow* window = mainWindow_.get();
         QMetaObject::invokeMethod(

@@ -14,6 +14,7 @@ struct Step {
     std::uint32_t kind;
     std::uint32_t key;
     bool pumpActive;
+    bool repeat = false;
 };
 
 struct Case {
@@ -36,7 +37,7 @@ TEST_P(FunctionKeyRouterTest, PostsOnlyTheRoutedReleases)
     FunctionKeyRouter router;
     std::vector<int> posted;
     for (const Step& step : GetParam().steps) {
-        posted.push_back(router.route(Message { step.kind, step.key, 0 }, step.pumpActive));
+        posted.push_back(router.route(Message { step.kind, step.key, 0 }, step.repeat, step.pumpActive));
     }
     EXPECT_EQ(posted, GetParam().commands);
 }

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# End to end under Xvfb with real key events (xdotool) and real processes:
+#   - a second start brings the running copy forward (also while a show has
+#     its window hidden) and ends with status 0 without a window of its own;
+#   - F8 starts a show on its release, not on its press; F8 during the show
+#     ends it, and its release does not start it again; Alt+F8 does nothing;
+#   - F2 asks the distribution question.
+# Usage: main_window_e2e.sh <path of the lumaro executable>
+set -uo pipefail
+
+lumaro=$(realpath "$1")
+work=$(mktemp -d)
+xvfb_pid=
+first_pid=
+failures=0
+
+cleanup() {
+    [ -n "$first_pid" ] && kill "$first_pid" 2>/dev/null && wait "$first_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+    echo "  visible windows:" >&2
+    xdotool search --onlyvisible --name '' 2>/dev/null | while read -r w; do
+        echo "    $w '$(xdotool getwindowname "$w")'" >&2
+    done
+}
+pass() { echo "ok: $*"; }
+
+# Waits up to $1 tenths of a second for a command to succeed.
+wait_for() {
+    local tenths=$1; shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_xvfb() {
+    local display
+    for display in $(seq 90 160); do
+        [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
+        # The server's key repeat turns a held key into release and press
+        # pairs that a client tells from real ones only by looking ahead in
+        # its queue; repeats are covered by the unit tests, and here a key
+        # held for a second sends no repeats.
+        Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -ardelay 60000 >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$display"
+        if wait_for 50 xset q >/dev/null 2>&1; then return 0; fi
+        kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
+    done
+    echo "cannot start Xvfb" >&2
+    exit 1
+}
+
+# Every visible window titled "Lumaro": the main window, its message boxes.
+visible_lumaro_windows() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null; }
+main_id=
+main_visible() { visible_lumaro_windows | grep -qx "$main_id"; }
+main_hidden() { ! main_visible; }
+box_up() { [ "$(visible_lumaro_windows | grep -vcx "$main_id")" -ge 1 ]; }
+box_gone() { [ "$(visible_lumaro_windows | grep -vcx "$main_id")" -eq 0 ]; }
+
+focus_main() {
+    for _ in 1 2 3 4 5; do
+        xdotool windowfocus --sync "$main_id" 2>/dev/null
+        sleep 0.3
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main_id" ] && return 0
+    done
+    echo "cannot give the main window the keyboard focus" >&2
+}
+
+start_first_copy() {
+    (cd "$work/show" && exec "$lumaro") >"$work/first.log" 2>&1 &
+    first_pid=$!
+    wait_for 150 visible_lumaro_windows >/dev/null \
+        || { echo "the main window never appeared" >&2; cat "$work/first.log" >&2; exit 1; }
+    main_id=$(visible_lumaro_windows | head -1)
+    sleep 0.5
+}
+
+# A long show: one picture held for a minute, looped.
+make_show() {
+    mkdir -p "$work/show"
+    convert -size 160x120 gradient:navy-orange "$work/show/slide.png"
+    printf '[Settings]\nname=e2e\ndelay=60\nloop=1\ndisplay name=0\n\n[ImageFiles]\nslide.png\n' \
+        >"$work/show/lumaro.dst"
+}
+
+check_second_start() {
+    local status
+    (cd "$work/show" && timeout 20 "$lumaro") >"$work/second.log" 2>&1
+    status=$?
+    [ "$status" -eq 0 ] && pass "second start exits 0" || fail "second start exited $status"
+    [ "$(visible_lumaro_windows | wc -l)" -eq 1 ] && pass "second start made no window" \
+        || fail "$(visible_lumaro_windows | wc -l) visible Lumaro windows after the second start"
+    kill -0 "$first_pid" 2>/dev/null && pass "the first copy still runs" || fail "the first copy ended"
+}
+
+check_f8() {
+    focus_main
+    xdotool keydown F8
+    sleep 1
+    main_visible && pass "F8 held starts nothing" || fail "F8 started the show on its press"
+    xdotool keyup F8
+    wait_for 50 main_hidden && pass "F8 released starts the show" || { fail "F8 release started no show"; return; }
+
+    # The running copy's window is hidden by the show; a second start brings it back.
+    (cd "$work/show" && timeout 20 "$lumaro") >"$work/third.log" 2>&1
+    local status=$?
+    [ "$status" -eq 0 ] && pass "second start during a show exits 0" || fail "second start during a show exited $status"
+    wait_for 50 main_visible && pass "second start shows the hidden main window" \
+        || fail "the main window stayed hidden"
+
+    # Back to the show's own keys: focus the backdrop (any visible window that is not the main window).
+    sleep 0.5
+    xdotool keydown F8
+    sleep 1
+    main_visible && pass "F8 during the show ends it" || { fail "F8 did not end the show"; xdotool keyup F8; return; }
+    xdotool keyup F8
+    sleep 2
+    main_visible && pass "the release of the stopping F8 starts nothing" || fail "the show started again on release"
+}
+
+check_alt_f8() {
+    focus_main
+    xdotool key alt+F8
+    sleep 1.5
+    main_visible && pass "Alt+F8 does nothing" || fail "Alt+F8 started a show"
+}
+
+check_f2() {
+    focus_main
+    xdotool key F2
+    wait_for 50 box_up && pass "F2 asks the distribution question" || { fail "F2 showed no question"; return; }
+    xdotool key Escape
+    wait_for 50 box_gone && pass "No closes the question" || fail "the question stayed"
+}
+
+start_xvfb
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+make_show
+start_first_copy
+check_second_start
+check_alt_f8
+check_f2
+check_f8
+
+[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
+exit $((failures > 0))
