@@ -1,0 +1,225 @@
+// Decoding speed of the picture library, side by side with its limits, in
+// one run: a bare TurboJPEG decode into a reused buffer of the block's pixel
+// format (what no library can beat), Qt's QImageReader, and ReadFileIntoDIB
+// followed by DIBFree, on 24- and 2-megapixel JPEGs and a 24-megapixel PNG
+// made from generated photograph-like content. Prints the ratios at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <turbojpeg.h>
+
+#include "picture/imglib.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kJpegQuality = 90;
+constexpr int kPngQuality = 50; // Qt's middle zlib level
+
+struct Picture {
+    const char* name;
+    int width;
+    int height;
+    bool png;
+};
+
+const Picture kPictures[] = {
+    { "jpeg24mp", 6000, 4000, false },
+    { "jpeg2mp", 1728, 1152, false },
+    { "png24mp", 6000, 4000, true },
+};
+
+// Gradients, grain and soft shapes: content that compresses like a photograph.
+QImage photograph(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int grain = int(random.generate() & 15u) - 8;
+            row[x] = qRgb(std::clamp(x * 200 / width + 30 + grain, 0, 255),
+                std::clamp(y * 180 / height + 40 + grain, 0, 255),
+                std::clamp(160 - x * 60 / width + grain, 0, 255));
+        }
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 60; ++i) {
+        QRadialGradient light(random.bounded(width), random.bounded(height), 50 + random.bounded(width / 6));
+        light.setColorAt(0, QColor::fromHsv(random.bounded(360), 160, 240, 200));
+        light.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.setBrush(light);
+        painter.drawEllipse(light.center(), light.radius(), light.radius() * 0.7);
+    }
+    return image;
+}
+
+Bytes encodeJpeg(const QImage& image)
+{
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
+        TJPF_BGRX, &jpeg, &size, TJSAMP_420, kJpegQuality, 0);
+    Bytes bytes(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return bytes;
+}
+
+// The picture's file, made once per run in the temporary folder.
+const fs::path& pictureFile(const Picture& picture)
+{
+    static std::map<std::string, fs::path> made;
+    auto found = made.find(picture.name);
+    if (found != made.end())
+        return found->second;
+    const fs::path path = fs::temp_directory_path()
+        / (std::string("lumaro-bench-") + picture.name + (picture.png ? ".png" : ".jpg"));
+    const QImage image = photograph(picture.width, picture.height);
+    if (picture.png) {
+        image.save(QString::fromStdString(path.string()), "PNG", kPngQuality);
+    } else {
+        const Bytes jpeg = encodeJpeg(image);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    }
+    return made.emplace(picture.name, path).first->second;
+}
+
+Bytes readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The limit: the file already in memory, decoded into a buffer that was
+// touched before, exactly as the block's rows want it.
+void bareTurboJpeg(benchmark::State& state, const Picture* picture)
+{
+    const Bytes jpeg = readAll(pictureFile(*picture));
+    const int stride = picture->width * 4;
+    std::vector<unsigned char> rows(std::size_t(stride) * picture->height, 0);
+    tjhandle handle = tjInitDecompress();
+    for (auto _ : state) {
+        if (tjDecompress2(handle, jpeg.data(), jpeg.size(), rows.data(), picture->width, stride,
+                picture->height, TJPF_BGRX, TJFLAG_BOTTOMUP)
+            != 0)
+            state.SkipWithError(tjGetErrorStr2(handle));
+        benchmark::DoNotOptimize(rows.data());
+    }
+    tjDestroy(handle);
+}
+
+void qtReader(benchmark::State& state, const Picture* picture)
+{
+    const QString path = QString::fromStdString(pictureFile(*picture).string());
+    QImageReader::setAllocationLimit(1024);
+    for (auto _ : state) {
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        if (image.isNull())
+            state.SkipWithError("QImageReader failed");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void readFileIntoDib(benchmark::State& state, const Picture* picture)
+{
+    const std::string path = pictureFile(*picture).string();
+    for (auto _ : state) {
+        PackedDib* dib = ReadFileIntoDIB(path.c_str());
+        if (dib == nullptr)
+            state.SkipWithError("ReadFileIntoDIB failed");
+        benchmark::DoNotOptimize(dib);
+        DIBFree(dib);
+    }
+}
+
+struct Timing {
+    double realMs = 0;
+    double cpuMs = 0;
+};
+
+// Keeps each run's time per iteration, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                timings[run.benchmark_name()] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+    }
+    std::map<std::string, Timing> timings;
+};
+
+// Wall-clock ratios, and the same from the CPU time of the decoding thread
+// (page faults included), which a busy machine disturbs less.
+void printRatios(const std::map<std::string, Timing>& timings)
+{
+    auto timing = [&](const char* method, const Picture& picture) {
+        const auto found = timings.find(std::string(method) + "/" + picture.name + "/real_time");
+        return found == timings.end() ? Timing {} : found->second;
+    };
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\n%-9s %9s %9s %9s | %12s %12s | %12s %12s\n", "picture", "bare ms", "qt ms", "imglib ms",
+        "imglib/bare", "qt/imglib", "cpu i/b", "cpu q/i");
+    for (const Picture& picture : kPictures) {
+        const Timing bare = timing("BareTurboJpeg", picture), qt = timing("QImageReader", picture),
+                     ours = timing("ReadFileIntoDIB", picture);
+        std::printf("%-9s %9.1f %9.1f %9.1f | %12.2f %12.2f | %12.2f %12.2f\n", picture.name, bare.realMs,
+            qt.realMs, ours.realMs, ratio(ours.realMs, bare.realMs), ratio(qt.realMs, ours.realMs),
+            ratio(ours.cpuMs, bare.cpuMs), ratio(qt.cpuMs, ours.cpuMs));
+    }
+    std::printf("targets: imglib/bare <= 1.15 and qt/imglib >= 1.8 for JPEG; qt/imglib >= 1.0 for PNG\n");
+}
+
+template <typename Method> void add(const char* method, Method run, const Picture& picture)
+{
+    benchmark::RegisterBenchmark((std::string(method) + "/" + picture.name).c_str(), run, &picture)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+void registerAll()
+{
+    for (const Picture& picture : kPictures) {
+        if (!picture.png)
+            add("BareTurboJpeg", bareTurboJpeg, picture);
+        add("QImageReader", qtReader, picture);
+        add("ReadFileIntoDIB", readFileIntoDib, picture);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Picture& picture : kPictures)
+        pictureFile(picture);
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter.timings);
+    for (const Picture& picture : kPictures)
+        fs::remove(pictureFile(picture));
+    benchmark::Shutdown();
+    return 0;
+}
