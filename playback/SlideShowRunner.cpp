@@ -53,7 +53,9 @@ SlideShowRunner::~SlideShowRunner() = default;
 
 void SlideShowRunner::runSlideShow()
 {
-    if (state_.running)
+    // During the final hold running is already clear, yet the show is still
+    // on the stack: a Start then must not nest a second show inside it.
+    if (state_.running || inProgress_)
         return;
     host_.pullSettings();
     if (!host_.switchShowFile())
@@ -61,6 +63,7 @@ void SlideShowRunner::runSlideShow()
     ShowFile file(state_.file.showPath.str());
     if (!file.isOpen())
         return;
+    inProgress_ = true;
     placeCaption();
     resetFlags();
     host_.hideMainWindow();
@@ -68,11 +71,12 @@ void SlideShowRunner::runSlideShow()
     platform::hideCursorUntilHidden(services_.cursor);
     playPasses(file);
     endShow(file);
+    inProgress_ = false;
 }
 
 void SlideShowRunner::requestStop()
 {
-    if (state_.running)
+    if (inProgress_)
         timer_.requestStop();
 }
 

@@ -36,16 +36,23 @@ public:
     SlideShowRunner(const SlideShowRunner&) = delete;
     SlideShowRunner& operator=(const SlideShowRunner&) = delete;
 
-    // The handler of the Start command. Returns at once while a show runs;
+    // The handler of the Start command. Returns at once while a show is in
+    // progress;
     // otherwise takes the settings, adopts the panel's file and, when that
     // file opens, plays it to its end. Reports its failures to the user.
     void runSlideShow();
 
-    // Ends the running show from a handler that its wait dispatches (the main
-    // window's close request): the wait returns at once and the run loop
-    // goes through its end steps. The Qt wait wakes for posted work, so post
-    // the request (a queued call) when it does not come from a key. Does
-    // nothing between shows.
+    // True from the moment a show has opened its file until its end steps
+    // are done, the final hold of a show without loop included (running is
+    // already clear then): while it is true the run loop is on the stack, and
+    // the objects it borrows must stay.
+    bool inProgress() const { return inProgress_; }
+
+    // Ends the show in progress from a handler that its wait dispatches (the
+    // main window's close request): the wait returns at once, the final hold
+    // too, and the run loop goes through its end steps. The Qt wait wakes for
+    // posted work, so post something (a queued call) when the request does
+    // not come with input. Does nothing between shows.
     void requestStop();
 
     // The key that stopped the current or last show (F8's key-down, say), if
@@ -75,4 +82,5 @@ private:
     SlidePresenter& presenter_;
     platform::Platform services_;
     SlideTimer timer_;
+    bool inProgress_ = false;
 };

@@ -225,6 +225,50 @@ TEST(SlideShowRunner, StopRequestFromOutsideEndsTheShowThroughItsEndSteps)
     EXPECT_EQ(rig.presenter.shownPaths(), (Paths { "a.bmp", "a.bmp", "b.bmp" }));
 }
 
+// Without loop, running is already clear while the last slide is held; the
+// show is still on the stack all the same.
+TEST(SlideShowRunner, FinalHoldIsStillPartOfTheShow)
+{
+    struct Case {
+        const char* name;
+        bool paused; // a paused hold would never end by itself
+        bool stopRequest; // else a Start command
+        std::uint32_t endsAt;
+    };
+    const Case cases[] = {
+        { "a stop request ends the hold at once", false, true, 7000 },
+        { "a stop request ends a paused hold", true, true, 7000 },
+        { "a Start command during the hold is ignored", false, false, 10000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunnerRig rig(5, false);
+        rig.listOf({ "a.bmp", "b.bmp" });
+        if (c.paused)
+            rig.pump().charAt(6000, ' ');
+        rig.pump().arriveAt(7000, Message { platform::kPosted, 1, 0 });
+        std::vector<bool> inProgressAtPost;
+        rig.pump().onDispatch = [&](const Message& message) {
+            if (message.kind != platform::kPosted)
+                return;
+            inProgressAtPost.push_back(rig.runner.inProgress());
+            if (c.stopRequest)
+                rig.runner.requestStop();
+            else
+                rig.runner.runSlideShow();
+        };
+        std::uint32_t restoredAt = 0;
+        rig.host.onRestore = [&] { restoredAt = rig.now(); };
+        rig.run();
+        EXPECT_EQ(inProgressAtPost, std::vector<bool> { true });
+        EXPECT_EQ(restoredAt, c.endsAt);
+        EXPECT_EQ(rig.host.restores, 1);
+        EXPECT_EQ(std::count(rig.journal.begin(), rig.journal.end(), "pullSettings"), 1);
+        EXPECT_FALSE(rig.runner.inProgress());
+        EXPECT_FALSE(rig.platform.light.lit());
+    }
+}
+
 TEST(SlideShowRunner, StopKeyIsReported)
 {
     RunnerRig rig(5, true);
