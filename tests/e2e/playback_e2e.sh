@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# End to end under Xvfb with real key events (xdotool): a show of three
+# pictures of our own (red, green, blue) at a delay of 1 s, loop on. Which
+# slide is on the screen is read from the screen's centre pixel.
+#   - F8 starts the show and the slides advance by themselves;
+#   - Space pauses (the Scroll Lock light goes on where the server has the
+#     indicator) and the slide stays;
+#   - Enter while paused shows the next slide at once, and the show stays paused;
+#   - Backspace shows the previous slide at once;
+#   - Space resumes (the light goes off) and the slides advance again;
+#   - Esc ends the show: the main window is back and the light is off;
+#   - a second show ended while paused puts the light back.
+# Usage: playback_e2e.sh <path of the lumaro executable>
+set -uo pipefail
+
+lumaro=$(realpath "$1")
+work=$(mktemp -d)
+xvfb_pid=
+lumaro_pid=
+failures=0
+
+cleanup() {
+    [ -n "$lumaro_pid" ] && kill "$lumaro_pid" 2>/dev/null && wait "$lumaro_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Waits up to $1 tenths of a second for a command to succeed.
+wait_for() {
+    local tenths=$1; shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+screen_width=1280
+screen_height=1024
+
+start_xvfb() {
+    local display
+    for display in $(seq 161 230); do
+        [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
+        # No key repeat: a key is pressed and released by xdotool at once.
+        Xvfb ":$display" -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -ardelay 60000 \
+            >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$display"
+        if wait_for 50 xset q >/dev/null 2>&1; then return 0; fi
+        kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
+    done
+    echo "cannot start Xvfb" >&2
+    exit 1
+}
+
+# The colour at the centre of the screen, where every slide is centred.
+centre_colour() {
+    import -window root -crop "1x1+$((screen_width / 2))+$((screen_height / 2))" -depth 8 txt:- 2>/dev/null \
+        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F'
+}
+red='#C00000'
+green='#00B000'
+blue='#0000D0'
+next_of() { case "$1" in "$red") echo "$green" ;; "$green") echo "$blue" ;; *) echo "$red" ;; esac; }
+showing() { [ "$(centre_colour)" = "$1" ]; }
+showing_other_than() { local now; now=$(centre_colour); [ -n "$now" ] && [ "$now" != "$1" ]; }
+
+# The Scroll Lock indicator as the server reports it: on, off, or empty where
+# the server has no such indicator.
+light() { xset q | grep -o 'Scroll Lock: *[a-z]*' | awk '{print $3}'; }
+light_is() { [ -z "$has_light" ] || [ "$(light)" = "$1" ]; }
+check_light() {
+    [ -z "$has_light" ] && return
+    wait_for 10 light_is "$1" && pass "Scroll Lock light $1 $2" || fail "Scroll Lock light $(light), not $1, $2"
+}
+
+main_id=
+main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
+main_hidden() { ! main_visible; }
+
+make_show() {
+    mkdir -p "$work/show"
+    convert -size 400x300 "xc:$red" "$work/show/red.png"
+    convert -size 400x300 "xc:$green" "$work/show/green.png"
+    convert -size 400x300 "xc:$blue" "$work/show/blue.png"
+    printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nred.png\ngreen.png\nblue.png\n' \
+        >"$work/show/lumaro.dst"
+}
+
+start_lumaro() {
+    (cd "$work/show" && exec "$lumaro") >"$work/lumaro.log" 2>&1 &
+    lumaro_pid=$!
+    wait_for 150 main_visible_any || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
+    main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
+    sleep 0.5
+    xdotool windowfocus --sync "$main_id" 2>/dev/null
+    sleep 0.3
+}
+main_visible_any() { xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1; }
+
+play() {
+    xdotool key F8
+    wait_for 50 main_hidden && pass "F8 starts the show" || { fail "no show started"; return 1; }
+    wait_for 50 showing "$red" && pass "the first slide is on the screen" || { fail "no first slide ($(centre_colour))"; return 1; }
+    wait_for 30 showing "$green" && pass "the second slide follows after the delay" || fail "the slides do not advance"
+    # Start the checks just after a change of slide, with a second to spare.
+    wait_for 30 showing "$blue" || { fail "the third slide never came"; return 1; }
+
+    xdotool key space
+    sleep 0.3
+    local held
+    held=$(centre_colour)
+    check_light on "after Space"
+    sleep 2.5
+    showing "$held" && pass "Space pauses: the slide stays" || fail "the show went on while paused ($(centre_colour))"
+
+    local next
+    next=$(next_of "$held")
+    xdotool key Return
+    wait_for 10 showing "$next" && pass "Enter while paused shows the next slide at once" \
+        || fail "Enter showed $(centre_colour), not $next"
+    sleep 2
+    showing "$next" && pass "after Enter the show stays paused" || fail "the show went on after Enter"
+    check_light on "after Enter"
+
+    xdotool key BackSpace
+    wait_for 10 showing "$held" && pass "Backspace shows the previous slide at once" \
+        || fail "Backspace showed $(centre_colour), not $held"
+
+    xdotool key space
+    check_light off "after the second Space"
+    wait_for 30 showing_other_than "$held" && pass "Space resumes the show" || fail "the show stayed paused"
+
+    xdotool key Escape
+    wait_for 50 main_visible && pass "Esc ends the show with the main window back" || fail "the main window stayed hidden"
+    check_light off "after the show"
+}
+
+# A second show, ended while paused.
+play_paused_end() {
+    xdotool windowfocus --sync "$main_id" 2>/dev/null
+    sleep 0.3
+    xdotool key F8
+    wait_for 50 main_hidden && wait_for 50 showing "$red" || { fail "the second show did not start"; return 1; }
+    xdotool key space
+    check_light on "in the second show"
+    sleep 0.5
+    xdotool key Escape
+    wait_for 50 main_visible && pass "Esc while paused ends the show" || fail "the paused show did not end"
+    check_light off "after a show ended while paused"
+}
+
+start_xvfb
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+has_light=$(light)
+[ -z "$has_light" ] && echo "note: this X server has no Scroll Lock indicator; the light is not checked"
+
+make_show
+start_lumaro
+play && play_paused_end
+
+[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
+exit $((failures > 0))
