@@ -122,32 +122,43 @@ void SlideShowRunner::walkPictureLines(ShowFile& file)
 
 void SlideShowRunner::processLine(ShowFile& file)
 {
-    const std::string_view read = file.line();
-    const std::string number = std::to_string(file.lineNumber());
-    const std::string& showPath = state_.file.showPath.str();
-    const showformat::PictureLineKind kind = showformat::pictureLineKind(read.size());
+    const showformat::PictureLineKind kind = showformat::pictureLineKind(file.line().size());
     if (kind != showformat::PictureLineKind::Picture) {
-        std::string message = formatMessage(kBadLineFormat, { showPath, number, read });
-        if (kind == showformat::PictureLineKind::Blank)
-            message += kBlankLineWords;
-        askToContinue(file, std::move(message));
+        askAboutBadLine(file, kind == showformat::PictureLineKind::Blank);
         return;
     }
     const showformat::PictureResolution picture
-        = showformat::resolvePicturePath(showformat::picturePath(read));
+        = showformat::resolvePicturePath(showformat::picturePath(file.line()));
     if (!picture.found) {
-        askToContinue(file, formatMessage(kMissingPictureFormat, { showPath, picture.path, number }));
+        askAboutPicture(file, kMissingPictureFormat, picture.path);
         return;
     }
     if (!presenter_.loadPicture(picture.path.c_str())) {
-        askToContinue(file, formatMessage(kBadPictureFormat, { showPath, picture.path, number }));
+        askAboutPicture(file, kBadPictureFormat, picture.path);
         return;
     }
+    // The caption shows the path that opened: after the fallback, the bare name.
     timer_.waitAndShow(picture.path);
     if (state_.goBack)
         file.stepBack();
     else
         file.nextLine();
+}
+
+// The line stands in the question as it was read, its line end included.
+void SlideShowRunner::askAboutBadLine(ShowFile& file, bool blank)
+{
+    const std::string number = std::to_string(file.lineNumber());
+    std::string message = formatMessage(kBadLineFormat, { state_.file.showPath.str(), number, file.line() });
+    if (blank)
+        message += kBlankLineWords;
+    askToContinue(file, std::move(message));
+}
+
+void SlideShowRunner::askAboutPicture(ShowFile& file, std::string_view format, const std::string& path)
+{
+    const std::string number = std::to_string(file.lineNumber());
+    askToContinue(file, formatMessage(format, { state_.file.showPath.str(), path, number }));
 }
 
 // The cursor is visible while the question is up. Yes goes on with the next

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/ShowState.h"
 #include "picture/SlidePresenter.h"
@@ -70,6 +71,8 @@ private:
     void playPasses(ShowFile& file);
     void walkPictureLines(ShowFile& file);
     void processLine(ShowFile& file);
+    void askAboutBadLine(ShowFile& file, bool blank);
+    void askAboutPicture(ShowFile& file, std::string_view format, const std::string& path);
     void askToContinue(ShowFile& file, std::string message);
     PassEnd endPass(ShowFile& file);
     PassEnd holdLastSlide(ShowFile& file);
