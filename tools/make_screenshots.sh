@@ -25,6 +25,7 @@ for display in $(seq 90 160); do
     xset q >/dev/null 2>&1 && break
     kill "$xvfb_pid"; xvfb_pid=
 done
+export QT_QPA_PLATFORM=xcb
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
