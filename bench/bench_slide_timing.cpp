@@ -2,8 +2,10 @@
 // 2-megapixel JPEG pictures at a delay of 1 s, played by the run loop with
 // the real slide viewer and caption bar on the offscreen platform. Reported:
 // the error of the interval between the moments consecutive slides are on
-// the screen against 1000 ms (median and worst), the time the decodes took,
-// and the process's CPU time during the waits as a share of their wall time.
+// the screen against 1000 ms (median and worst), the time the decodes and the
+// paints took, and the process's CPU time during the waits as a share of
+// their wall time. The delay runs from the moment one slide is painted to the
+// start of the next one's paint, so the paint time is part of the error.
 //
 // Side by side, the reference: the same slides shown by decoding, then
 // sleeping the delay (the plain way, in which decoding adds to the delay).
@@ -130,14 +132,17 @@ public:
             waitWallMs += msSince(waitStart_, Clock::now());
             waitCpuMs += processCpuMs() - waitCpuStart_;
         }
+        const auto paintStart = Clock::now();
         viewer_.showPicture();
         shownAt.push_back(Clock::now());
+        paintMs.push_back(msSince(paintStart, shownAt.back()));
     }
 
     void endPresentation() override { viewer_.endPresentation(); }
 
     std::vector<Clock::time_point> shownAt;
     std::vector<double> decodeMs;
+    std::vector<double> paintMs;
     double waitWallMs = 0;
     double waitCpuMs = 0;
 
@@ -174,14 +179,17 @@ void report(benchmark::State& state, const TimedPresenter& presenter)
     for (std::size_t i = 1; i < presenter.shownAt.size(); ++i)
         errors.push_back(std::abs(msSince(presenter.shownAt[i - 1], presenter.shownAt[i]) - kDelayMs));
     std::sort(errors.begin(), errors.end());
-    double decodeSum = 0;
-    for (const double ms : presenter.decodeMs)
-        decodeSum += ms;
+    const auto mean = [](const std::vector<double>& values) {
+        double sum = 0;
+        for (const double value : values)
+            sum += value;
+        return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+    };
     state.counters["slides"] = static_cast<double>(presenter.shownAt.size());
     state.counters["err_median_ms"] = errors.empty() ? 0 : errors[errors.size() / 2];
     state.counters["err_worst_ms"] = errors.empty() ? 0 : errors.back();
-    state.counters["decode_mean_ms"]
-        = decodeSum / static_cast<double>(std::max<std::size_t>(1, presenter.decodeMs.size()));
+    state.counters["decode_mean_ms"] = mean(presenter.decodeMs);
+    state.counters["paint_mean_ms"] = mean(presenter.paintMs);
     state.counters["wait_cpu_pct"]
         = presenter.waitWallMs > 0 ? 100 * presenter.waitCpuMs / presenter.waitWallMs : 0;
 }
