@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include "imglib/ExifOrientation.h"
+#include "imglib/JpegTurner.h"
 
 namespace imglib {
 
@@ -15,7 +16,6 @@ constexpr std::uint8_t kSoiSecond = 0xD8;
 constexpr unsigned kTrueColourBits = 32;
 constexpr int kBytesPerPixel = 4;
 constexpr std::uint32_t kOpaque = 0xFF000000u;
-constexpr unsigned kFullScale = 255;
 // libjpeg-turbo refuses progressive files with more scans than its own limit,
 // which keeps a hostile file from taking minutes.
 constexpr int kDecodeFlags = TJFLAG_LIMITSCANS;
@@ -42,32 +42,16 @@ private:
     tjhandle handle_;
 };
 
-struct TjBuffer {
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    TjBuffer() = default;
-    TjBuffer(const TjBuffer&) = delete;
-    TjBuffer& operator=(const TjBuffer&) = delete;
-    ~TjBuffer() { tjFree(data); }
-    void swap(TjBuffer& other)
-    {
-        std::swap(data, other.data);
-        std::swap(size, other.size);
-    }
-};
-
 // A call that returned -1 only for a warning still produced its result.
 bool succeeded(int result, tjhandle handle)
 {
     return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
 }
 
-// How a stored picture is made upright: an optional lossless transform of the
-// compressed data, then the decode either bottom-up (as the block wants) or
-// top-down (which mirrors it top to bottom for free), then an optional mirror
-// of each row in place.
+// How a stored picture that needs no quarter turn is made upright: decoded
+// bottom-up (as the block wants) or top-down (which mirrors it top to bottom
+// for free), then mirrored left to right in place where needed.
 struct Steps {
-    int transform = TJXOP_NONE;
     bool topDown = false;
     bool mirrorRows = false;
 };
@@ -75,61 +59,24 @@ struct Steps {
 Steps stepsFor(Orientation orientation)
 {
     switch (orientation) {
-    case Orientation::upright:
-        return {};
     case Orientation::mirrored:
-        return { TJXOP_NONE, false, true };
+        return { false, true };
     case Orientation::upsideDown:
-        return { TJXOP_NONE, true, true };
+        return { true, true };
     case Orientation::flipped:
-        return { TJXOP_NONE, true, false };
-    case Orientation::transposed:
-        return { TJXOP_TRANSPOSE, false, false };
-    case Orientation::turnedLeft:
-        return { TJXOP_TRANSPOSE, false, true };
-    case Orientation::transversed:
-        return { TJXOP_TRANSPOSE, true, true };
-    case Orientation::turnedRight:
-        return { TJXOP_TRANSPOSE, true, false };
-    }
-    return {};
-}
-
-// The single transform that does all of a turn that would otherwise need a
-// row mirror. It is exact only when the picture has no partial blocks on the
-// edges it moves, so it is asked for as "perfect" and given up otherwise.
-int wholeTurnFor(Orientation orientation)
-{
-    switch (orientation) {
-    case Orientation::turnedLeft:
-        return TJXOP_ROT90;
-    case Orientation::transversed:
-        return TJXOP_TRANSVERSE;
+        return { true, false };
     default:
-        return TJXOP_NONE;
+        return {};
     }
 }
 
-// Transforms the compressed picture into `out`; on failure `out` is untouched.
-bool transform(const std::uint8_t* data, std::size_t size, int operation, int options, TjBuffer& out)
+bool needsQuarterTurn(Orientation orientation)
 {
-    const TjInstance transformer(tjInitTransform());
-    if (transformer.get() == nullptr)
-        return false;
-    tjtransform request {};
-    request.op = operation;
-    request.options = options | TJXOPT_COPYNONE;
-    TjBuffer attempt;
-    const int result
-        = tjTransform(transformer.get(), data, size, 1, &attempt.data, &attempt.size, &request, kDecodeFlags);
-    if (!succeeded(result, transformer.get()) || attempt.data == nullptr || attempt.size == 0)
-        return false;
-    out.swap(attempt);
-    return true;
+    return orientation >= Orientation::transposed;
 }
 
 // Reads the header and checks the size it claims, before anything of that
-// size is allocated by the transformer or the decoder.
+// size is allocated by the decoder.
 int readHeader(
     tjhandle decoder, const std::uint8_t* data, std::size_t size, int& width, int& height, int& colourspace)
 {
@@ -143,21 +90,6 @@ int readHeader(
 bool isCmyk(int colourspace)
 {
     return colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
-}
-
-// CMYK files from Adobe software store the inks inverted, as libjpeg hands
-// them back: the colour is each inverted ink scaled by the inverted black.
-void cmykToBgrx(PackedDib* dib)
-{
-    std::uint8_t* pixel = dibPixels(dib);
-    std::uint8_t* const end = pixel + dib->header.biSizeImage;
-    for (; pixel < end; pixel += kBytesPerPixel) {
-        const unsigned cyan = pixel[0], magenta = pixel[1], yellow = pixel[2], black = pixel[3];
-        pixel[0] = std::uint8_t((yellow * black + kFullScale / 2) / kFullScale);
-        pixel[1] = std::uint8_t((magenta * black + kFullScale / 2) / kFullScale);
-        pixel[2] = std::uint8_t((cyan * black + kFullScale / 2) / kFullScale);
-        pixel[3] = std::uint8_t(kOpaque >> 24);
-    }
 }
 
 void mirrorRows(PackedDib* dib)
@@ -209,7 +141,7 @@ int decode(tjhandle decoder, const std::uint8_t* data, std::size_t size, bool to
     if (outcome == Outcome::failed)
         return kImgLibUnsupported;
     if (format == TJPF_CMYK)
-        cmykToBgrx(dib.get());
+        cmykToBgrx(dibPixels(dib.get()), dib->header.biSizeImage);
     out = std::move(dib);
     return kImgLibNoError;
 }
@@ -231,19 +163,10 @@ int readJpeg(const std::uint8_t* data, std::size_t size, DibPtr& out)
         error != kImgLibNoError)
         return error == kImgLibUnsupported ? kJpegHeaderRefused : error;
     const Orientation orientation = jpegOrientation(data, size);
-    Steps steps = stepsFor(orientation);
-    TjBuffer turned;
-    if (const int whole = wholeTurnFor(orientation);
-        whole != TJXOP_NONE && transform(data, size, whole, TJXOPT_PERFECT, turned)) {
-        steps = {};
-    } else if (steps.transform != TJXOP_NONE && !transform(data, size, steps.transform, 0, turned)) {
-        // A file the transformer cannot read is decoded as stored, if at all.
-        steps = {};
-    }
-    const std::uint8_t* source = turned.data != nullptr ? turned.data : data;
-    const std::size_t sourceSize = turned.data != nullptr ? turned.size : size;
-    if (const int error = decode(decoder.get(), source, sourceSize, steps.topDown, out);
-        error != kImgLibNoError)
+    if (needsQuarterTurn(orientation))
+        return readJpegTurned(data, size, orientation, out);
+    const Steps steps = stepsFor(orientation);
+    if (const int error = decode(decoder.get(), data, size, steps.topDown, out); error != kImgLibNoError)
         return error;
     if (steps.mirrorRows)
         mirrorRows(out.get());

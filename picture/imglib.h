@@ -31,10 +31,14 @@
 //   converted into the block once. The content decides the format; the file
 //   name's suffix is only a hint.
 // - Photographs come out upright: a JPEG's EXIF orientation (all eight values)
-//   is applied, by a lossless transform of the compressed data where the
-//   picture must be turned by 90 degrees and by the row order of the decode or
-//   a mirror of each row in place otherwise; formats whose Qt reader reports
-//   an orientation are turned by Qt.
+//   is applied. A mirror top to bottom costs nothing (it is the decode's row
+//   order); a mirror left to right (orientations 2 and 3) is one swap within
+//   each row after decoding; a quarter turn (5 to 8) decodes 16 rows at a time
+//   into a small band through libjpeg-turbo's scanline interface and writes
+//   each band turned into the block, at about 1.1 to 1.5 times the cost of an
+//   upright decode (a lossless transform of the compressed data first would
+//   cost 3 times). Formats whose Qt reader reports an orientation are turned
+//   by Qt.
 // - A truncated or damaged JPEG on which libjpeg-turbo only warns is
 //   accepted: the block holds what could be decoded, and below it what the
 //   decoder fills in (grey or the last colour decoded) or, where it wrote

@@ -113,6 +113,32 @@ TEST(JpegDamage, ATruncatedFileShowsItsDecodedPart)
             ASSERT_EQ(qAlpha(dibPixel(dib.get(), x, y)), 255);
 }
 
+// Quarter-turned files take their own decoding path: damage there is
+// answered as anywhere else, and a failure leaks nothing (the sanitizers'
+// leak check watches this).
+TEST(JpegDamage, DamagedQuarterTurnedFilesDecodeOrAreRefused)
+{
+    ScratchDir dir;
+    const QImage upright = photoLike(96, 64);
+    for (int orientation = 5; orientation <= 8; ++orientation) {
+        const Bytes whole = withExifOrientation(encodeJpeg(storedFor(upright, orientation)), orientation);
+        Bytes cut = whole;
+        cut.resize(whole.size() * 7 / 10);
+        const Dib truncated = readDib(dir.write("cut.jpg", cut));
+        ASSERT_TRUE(truncated) << orientation;
+        EXPECT_EQ(truncated->header.biWidth, 96);
+        EXPECT_EQ(truncated->header.biHeight, 64);
+        int error = 0;
+        EXPECT_FALSE(readDib(dir.write("broken.jpg", withJpegSize(whole, 0, 64)), &error));
+        EXPECT_EQ(error, kImgLibUnsupported) << orientation;
+        Bytes scrambled = whole;
+        for (std::size_t i = scrambled.size() / 2; i < scrambled.size() - 2; i += 7)
+            scrambled[i] = std::uint8_t(scrambled[i] * 31 + 7);
+        const Dib noisy = readDib(dir.write("noisy.jpg", scrambled), &error);
+        EXPECT_TRUE(noisy || error == kImgLibUnsupported) << orientation;
+    }
+}
+
 TEST(JpegDamage, HeadersWithoutAPictureAreUnsupported)
 {
     ScratchDir dir;
