@@ -1,12 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/ShowState.h"
 #include "picture/SlidePresenter.h"
-#include "platform/Message.h"
 #include "platform/Platform.h"
 #include "playback/Caption.h"
 #include "playback/ShowHost.h"
@@ -38,9 +36,9 @@ public:
     SlideShowRunner& operator=(const SlideShowRunner&) = delete;
 
     // The handler of the Start command. Returns at once while a show is in
-    // progress;
-    // otherwise takes the settings, adopts the panel's file and, when that
-    // file opens, plays it to its end. Reports its failures to the user.
+    // progress; otherwise takes the settings, adopts the panel's file and,
+    // when that file opens, plays it to its end. Reports its failures to the
+    // user.
     void runSlideShow();
 
     // True from the moment a show has opened its file until its end steps
@@ -55,13 +53,6 @@ public:
     // posted work, so post something (a queued call) when the request does
     // not come with input. Does nothing between shows.
     void requestStop();
-
-    // The key that stopped the current or last show (F8's key-down, say), if
-    // a stop key did; none after any other ending.
-    const std::optional<platform::Message>& stopKey() const { return timer_.stopKey(); }
-
-    SlideTimer& timer() { return timer_; }
-    const SlideTimer& timer() const { return timer_; }
 
 private:
     enum class PassEnd { ShowOver, NextPass, SamePass };

@@ -85,7 +85,6 @@ void SlideTimer::requestStop()
 void SlideTimer::beginShow()
 {
     stopRequested_ = false;
-    stopKey_.reset();
 }
 
 SlideTimer::WaitEnd SlideTimer::waitOutDelay()
@@ -122,7 +121,7 @@ SlideTimer::QueueEnd SlideTimer::readQueue()
     while (pump_.peekMessage(message)) {
         switch (keyActionOf(message)) {
         case KeyAction::Stop:
-            stop(message);
+            state_.running = 0;
             return QueueEnd::ReturnNow;
         case KeyAction::Next:
             return QueueEnd::Next;
@@ -161,12 +160,6 @@ std::uint32_t SlideTimer::timeoutFor(std::int32_t remainingMs) const
     if (remainingMs == 0)
         return kUntilMessage;
     return static_cast<std::uint32_t>(remainingMs);
-}
-
-void SlideTimer::stop(const Message& message)
-{
-    state_.running = 0;
-    stopKey_ = message;
 }
 
 void SlideTimer::askForPrevious()

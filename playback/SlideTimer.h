@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "app/BoundedText.h"
@@ -67,11 +66,8 @@ public:
     // Reset by beginShow.
     void requestStop();
     bool stopRequested() const { return stopRequested_; }
-    // Forgets the stop request and the stopping key of the previous show.
+    // Forgets the stop request of the previous show.
     void beginShow();
-
-    // The message that stopped the current or last show, if a stop key did.
-    const std::optional<platform::Message>& stopKey() const { return stopKey_; }
 
     const ShownSlide& shown() const { return shown_; }
 
@@ -83,7 +79,6 @@ private:
     QueueEnd readQueue();
     std::int32_t remainingMs();
     std::uint32_t timeoutFor(std::int32_t remainingMs) const;
-    void stop(const platform::Message& message);
     void askForPrevious();
     void togglePause();
     void showAfterWait(std::string_view path);
@@ -96,5 +91,4 @@ private:
     SlidePresenter& presenter_;
     ShownSlide shown_;
     bool stopRequested_ = false;
-    std::optional<platform::Message> stopKey_;
 };

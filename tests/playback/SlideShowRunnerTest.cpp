@@ -215,7 +215,6 @@ TEST(SlideShowRunner, StopRequestFromOutsideEndsTheShowThroughItsEndSteps)
     EXPECT_FALSE(rig.platform.light.lit());
     EXPECT_EQ(rig.host.restores, 1);
     EXPECT_GE(rig.platform.cursor.count(), 0);
-    EXPECT_FALSE(rig.runner.stopKey().has_value());
 
     // Between shows the request does nothing, and the next show plays.
     rig.pump().onDispatch = nullptr;
@@ -267,17 +266,6 @@ TEST(SlideShowRunner, FinalHoldIsStillPartOfTheShow)
         EXPECT_FALSE(rig.runner.inProgress());
         EXPECT_FALSE(rig.platform.light.lit());
     }
-}
-
-TEST(SlideShowRunner, StopKeyIsReported)
-{
-    RunnerRig rig(5, true);
-    rig.listOf({ "a.bmp", "b.bmp" });
-    rig.pump().keyAt(1000, platform::vk::kF8);
-    rig.run();
-    ASSERT_TRUE(rig.runner.stopKey().has_value());
-    EXPECT_EQ(rig.runner.stopKey()->kind, platform::kKeyDown);
-    EXPECT_EQ(rig.runner.stopKey()->code, platform::vk::kF8);
 }
 
 TEST(SlideShowRunner, CaptionShowsTheBareNameAfterTheFallback)

@@ -299,8 +299,6 @@ TEST(SlideTimer, StopLeavesLaterMessagesInTheQueue)
     EXPECT_EQ(rig.state.running, 0);
     EXPECT_EQ(rig.pump().queuedCount(), 2u);
     EXPECT_TRUE(rig.pump().dispatched().empty());
-    ASSERT_TRUE(rig.timer.stopKey().has_value());
-    EXPECT_EQ(rig.timer.stopKey()->code, platform::vk::kEscape);
     EXPECT_EQ(rig.state.waitArmed, 1);
 }
 
@@ -458,7 +456,6 @@ TEST(SlideTimer, StopRequestEndsEvenAPausedWait)
     EXPECT_EQ(rig.now(), kStart + 3000);
     EXPECT_EQ(rig.state.running, 0);
     EXPECT_EQ(rig.presenter.shown.size(), 1u);
-    EXPECT_FALSE(rig.timer.stopKey().has_value());
 
     rig.timer.beginShow();
     EXPECT_FALSE(rig.timer.stopRequested());
