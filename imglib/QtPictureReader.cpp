@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "imglib/PictureHeader.h"
 
@@ -241,24 +242,12 @@ bool decoderFits(QSize size, QImage::Format format)
     return qint64(size.width()) * size.height() * bits / 8 <= kDecoderLimitBytes;
 }
 
-} // namespace
 
-int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
+// Checks what the header claims and reads the picture the cheapest way its
+// pixel format allows.
+int readPicture(QImageReader& reader, DibPtr& out)
 {
-    if (const auto claim = claimedSize(data, size)) {
-        // A zero or negative size is the decoder's to refuse as corrupt.
-        const int error = checkPictureSize(claim->width, claim->height);
-        if (error == kImgLibOutOfMemory)
-            return error;
-    }
-    setDecoderLimit();
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, jpeg ? QByteArray(kJpegFormat) : formatHint(path));
     reader.setAutoTransform(true);
-    if (jpeg ? reader.format() != kJpegFormat : !isSupported(reader.format()))
-        return kImgLibUnsupported;
     const QSize claimed = reader.size();
     const QImage::Format format = reader.imageFormat();
     const bool upright = reader.transformation() == QImageIOHandler::TransformationNone;
@@ -278,7 +267,36 @@ int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, Dib
     QImage image;
     if (!reader.read(&image))
         return kImgLibUnsupported;
-    return copyImage(image, out);
+    return copyImage(std::move(image), out);
+}
+
+} // namespace
+
+int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
+{
+    if (const auto claim = claimedSize(data, size)) {
+        // A zero or negative size is the decoder's to refuse as corrupt.
+        const int error = checkPictureSize(claim->width, claim->height);
+        if (error == kImgLibOutOfMemory)
+            return error;
+    }
+    setDecoderLimit();
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The suffix is tried first, but only a reader that recognises the
+    // content may decode it (Qt's GIF reader, named explicitly, would take any
+    // bytes for a picture); otherwise the content alone decides.
+    std::optional<QImageReader> reader(
+        std::in_place, &buffer, jpeg ? QByteArray(kJpegFormat) : formatHint(path));
+    if (!jpeg && !reader->canRead()) {
+        buffer.seek(0);
+        reader.emplace(&buffer);
+    }
+    const QByteArray format = reader->format();
+    if (!reader->canRead() || (jpeg ? format != kJpegFormat : !isSupported(format)))
+        return kImgLibUnsupported;
+    return readPicture(*reader, out);
 }
 
 } // namespace imglib

@@ -67,6 +67,12 @@ TEST(FileAccess, EmptyAndForeignFilesAreUnsupported)
         { "text.png", { 'h', 'e', 'l', 'l', 'o' } },
         { "icon.ico", { 0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0 } },
         { "header-only.png", Bytes(png.begin(), png.begin() + 33) },
+        // Found by fuzzing: Qt's GIF reader, chosen by the suffix alone, took
+        // these bytes for an 11,352 x 11,564 picture and spent seconds on it.
+        { "not-a.gif",
+            { 0xd7, 0xfa, 0x2c, 0x11, 0x2b, 0x00, 0x00, 0x2c, 0x60, 0x40, 0x00, 0x00, 0x2c, 0x2c, 0x2c, 0x2c,
+                0x2c, 0x2d, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x2c, 0x2c,
+                0x2c, 0x2c, 0x2c } },
     };
     for (const auto& [name, bytes] : cases)
         EXPECT_EQ(codeFor(dir.write(name, bytes).c_str()), kImgLibUnsupported) << name;
