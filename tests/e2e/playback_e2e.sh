@@ -9,7 +9,8 @@
 #   - Backspace shows the previous slide at once;
 #   - Space resumes (the light goes off) and the slides advance again;
 #   - Esc ends the show: the main window is back and the light is off;
-#   - a second show ended while paused puts the light back.
+#   - a second show ended while paused puts the light back;
+#   - typing w or Ctrl+S stops a show as F8 and Pause do.
 # Usage: playback_e2e.sh <path of the lumaro executable>
 set -uo pipefail
 
@@ -155,6 +156,18 @@ play_paused_end() {
     check_light off "after a show ended while paused"
 }
 
+# A show stopped by a typed character ($1 as xdotool names the keys).
+stop_by_character() {
+    xdotool windowfocus --sync "$main_id" 2>/dev/null
+    sleep 0.3
+    xdotool key F8
+    wait_for 50 main_hidden && wait_for 50 showing "$red" || { fail "the show for $1 did not start"; return 1; }
+    xdotool key "$1"
+    wait_for 50 main_visible && pass "$1 stops a show" || { fail "$1 did not stop the show"; return 1; }
+    sleep 1.5
+    main_visible && pass "the show stopped by $1 stays stopped" || fail "a show started again after $1"
+}
+
 start_xvfb
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -163,7 +176,7 @@ has_light=$(light)
 
 make_show
 start_lumaro
-play && play_paused_end
+play && play_paused_end && stop_by_character w && stop_by_character ctrl+s
 
 [ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
 exit $((failures > 0))
