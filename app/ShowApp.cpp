@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
 
 #include "app/Commands.h"
 #include "app/MainWindow.h"
@@ -75,9 +76,10 @@ void ShowApp::bringMainWindowForward()
 bool ShowApp::eventFilter(QObject* watched, QEvent* event)
 {
     // Every key event passes its top-level window once before it reaches a
-    // widget; looking only there sees each key once.
+    // widget; looking only there sees each key once. Only the main window's
+    // keys count: a key pressed in a message box or a dialog is that box's.
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    if (key && watched->isWindowType()) {
+    if (key && mainWindow_ && watched == static_cast<QObject*>(mainWindow_->windowHandle())) {
         routeFunctionKeys(static_cast<const QKeyEvent&>(*event));
     }
     return false;
@@ -86,7 +88,7 @@ bool ShowApp::eventFilter(QObject* watched, QEvent* event)
 void ShowApp::routeFunctionKeys(const QKeyEvent& key)
 {
     const int command = router_.route(keyMessage(key), key.isAutoRepeat(), services_.pump.pumpActive());
-    if (command != 0 && mainWindow_) {
+    if (command != 0) {
         MainWindow* window = mainWindow_.get();
         QMetaObject::invokeMethod(
             window, [window, command] { window->onCommand(command); }, Qt::QueuedConnection);

@@ -123,6 +123,22 @@ TEST_F(ShowAppTest, F2ReleaseAsksTheDistributionQuestionAndReachesTheFocusedCont
     EXPECT_GE(counter.releases, 1) << "the routing must not swallow the release";
 }
 
+TEST_F(ShowAppTest, FunctionKeysInAnotherWindowAreThatWindowsOwn)
+{
+    ShowApp app(platform_.services());
+    MainWindow& window = startActive(app);
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QTest::keyPress(other.windowHandle(), Qt::Key_F2);
+    QTest::keyRelease(other.windowHandle(), Qt::Key_F2);
+    QTest::keyPress(other.windowHandle(), Qt::Key_F8);
+    QTest::keyRelease(other.windowHandle(), Qt::Key_F8);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(platform_.boxes.shown().empty());
+    EXPECT_TRUE(window.isVisible());
+}
+
 struct SilentCase {
     const char* name;
     Qt::Key key;
