@@ -205,7 +205,7 @@ void MainWindow::restoreMainWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (state_.running) {
+    if (runner_->inProgress()) {
         // The run loop is still on the stack: end the show, close after it.
         event->ignore();
         closePending_ = true;
