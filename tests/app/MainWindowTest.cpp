@@ -13,7 +13,9 @@
 
 #include <sys/stat.h>
 
+#include "picture/SlideViewer.h"
 #include "platform/scripted/ScriptedPlatform.h"
+#include "playback/CaptionBar.h"
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
 #include "show/ProfileKeys.h"
@@ -301,12 +303,15 @@ TEST_F(MainWindowTest, TheStartButtonRunsTheShow)
 TEST_F(MainWindowTest, CloseTearsEverythingDown)
 {
     auto window = makeActiveWindow();
-    QPointer<QWidget> panel = window->controlPanel();
+    const QList<QPointer<QWidget>> windows = { window->controlPanel(), window->captionBar(), window->viewer(),
+        window->viewer()->backdropWidget() };
     EXPECT_TRUE(window->close());
     EXPECT_EQ(window->controlPanel(), nullptr);
     EXPECT_EQ(window->captionBar(), nullptr);
     EXPECT_EQ(window->viewer(), nullptr);
-    EXPECT_TRUE(panel.isNull());
+    for (const QPointer<QWidget>& gone : windows) {
+        EXPECT_TRUE(gone.isNull()) << "every window of the program goes with the close";
+    }
     EXPECT_FALSE(window->isVisible());
     // A command that was on its way when the window closed finds nothing to do.
     window->onCommand(kCommandStart);
