@@ -233,6 +233,22 @@ TEST_F(MainWindowTest, TheAddedItemAsksTheDistributionQuestion)
     EXPECT_TRUE(platform_.profile.empty()) << "No stores nothing";
 }
 
+// The About item opens the box; a typed character ends it, and the main
+// window is the active one again afterwards.
+TEST_F(MainWindowTest, AboutRunsTheBoxAndGivesTheKeyboardBack)
+{
+    auto window = makeActiveWindow();
+    QMenu* menu = aboutMenu(*window);
+    ASSERT_NE(menu, nullptr);
+    platform_.pump.charAt(platform_.pump.tickCount() + 400, 'q');
+    bool boxSeen = false;
+    platform_.pump.onWait = [&](std::uint32_t) { boxSeen |= QApplication::activeModalWidget() != nullptr; };
+    menu->actions().front()->trigger();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+}
+
 struct KeyCase {
     const char* name;
     Qt::Key key;
