@@ -5,6 +5,8 @@
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace platform {
@@ -27,6 +29,25 @@ std::string makeServerName(std::string_view title)
     return QDir(folder).filePath(name).toStdString();
 }
 
+// Whether the process at the other end of a connected local socket runs as
+// this process's user. The socket's file permissions already keep other users
+// out; this holds even where the socket had to live in a shared folder.
+bool peerIsSameUser(qintptr descriptor)
+{
+#if defined(SO_PEERCRED)
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return false;
+    }
+    return credentials.uid == ::getuid();
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(static_cast<int>(descriptor), &uid, &gid) == 0 && uid == ::getuid();
+#endif
+}
+
 } // namespace
 
 struct SingleInstance::Impl {
@@ -39,6 +60,11 @@ struct SingleInstance::Impl {
     // A request is the few bytes of kRaiseRequest; anything else is dropped.
     void accept(QLocalSocket* socket)
     {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
         auto consume = [this, socket] {
             if (socket->bytesAvailable() < kRaiseRequest.size()) {
                 return;
@@ -72,7 +98,9 @@ bool SingleInstance::signalRunningCopy()
 {
     QLocalSocket socket;
     socket.connectToServer(impl_->qName());
-    if (!socket.waitForConnected(kConnectTimeoutMs)) {
+    // A socket of another user at this name is no copy of ours: this start
+    // runs (and cannot listen there, so a later start will not find it).
+    if (!socket.waitForConnected(kConnectTimeoutMs) || !peerIsSameUser(socket.socketDescriptor())) {
         return false;
     }
     socket.write(kRaiseRequest);
