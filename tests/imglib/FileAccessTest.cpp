@@ -120,6 +120,15 @@ TEST(PictureLimits, HeadersClaimingTooMuchAreOutOfMemory)
         EXPECT_EQ(codeFor(dir.write(claim.name, claim.bytes).c_str()), claim.code) << claim.name;
 }
 
+TEST(PictureLimits, AFileLargerThanTheLimitIsRefusedUnread)
+{
+    ScratchDir dir;
+    const fs::path file = dir.write("vast.bmp", bmpClaiming(100, 100));
+    // Sparse: the size costs no disk space, and a read of it would take long.
+    fs::resize_file(file, kImgLibMaxFileBytes + 1);
+    EXPECT_EQ(codeFor(file.c_str()), kImgLibOutOfMemory);
+}
+
 TEST(PictureLimits, TheLargestDimensionStillDecodes)
 {
     ScratchDir dir;
