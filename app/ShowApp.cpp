@@ -37,9 +37,13 @@ ShowApp::ShowApp(platform::Platform services)
     , singleInstance_(kWindowTitle)
 { }
 
+// The filter goes before the window, so no key seen while the window is
+// being destroyed reaches it.
 ShowApp::~ShowApp()
 {
-    QCoreApplication::instance()->removeEventFilter(this);
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
 }
 
 bool ShowApp::startUp()
