@@ -242,7 +242,6 @@ bool decoderFits(QSize size, QImage::Format format)
     return qint64(size.width()) * size.height() * bits / 8 <= kDecoderLimitBytes;
 }
 
-
 // Checks what the header claims and reads the picture the cheapest way its
 // pixel format allows.
 int readPicture(QImageReader& reader, DibPtr& out)
