@@ -139,15 +139,23 @@ int copyIndexed(const QImage& source, DibPtr& out)
     return kImgLibNoError;
 }
 
-// Copies 32-bit rows top-down into the block bottom-up, each pixel opaque.
+// Copies 32-bit or grey rows top-down into the block bottom-up, each pixel
+// opaque.
 void copyTrueColourRows(const QImage& image, PackedDib* dib)
 {
     const bool straightAlpha = image.format() == QImage::Format_ARGB32;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
     const std::size_t stride = dibRowStride(dib);
     std::uint8_t* row = dibPixels(dib) + stride * std::size_t(image.height() - 1);
     for (int y = 0; y < image.height(); ++y, row -= stride) {
-        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(row);
+        if (grey) {
+            const std::uint8_t* from = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                to[x] = qRgb(from[x], from[x], from[x]);
+            continue;
+        }
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
             to[x] = straightAlpha ? overBlack(from[x]) : from[x] | kOpaque;
     }
@@ -155,7 +163,9 @@ void copyTrueColourRows(const QImage& image, PackedDib* dib)
 
 int copyTrueColour(QImage image, DibPtr& out)
 {
-    if (!isTrueColour(image.format()))
+    // Grey pictures expand straight into the block; other formats go through
+    // one conversion of Qt's first.
+    if (!isTrueColour(image.format()) && image.format() != QImage::Format_Grayscale8)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return kImgLibOutOfMemory;
