@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <atomic>
+#include <thread>
 
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
@@ -176,6 +178,27 @@ TEST_F(ReduceTest, AReleasedBlockServesTheNextPictureOfItsSize)
     ASSERT_TRUE(tiny);
     EXPECT_NE(tiny.get(), first);
     DIBFree(nullptr);
+}
+
+// Threads reading and releasing at once share the one spare block; each
+// gets whole, correct pictures (the sanitizers watch the memory).
+TEST_F(ReduceTest, ThreadsReadAndReleaseAtOnce)
+{
+    const QImage picture = quadrants(64, 48);
+    const auto file = dir.write("shared.png", encodePng(picture));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                const Dib dib = readDib(file);
+                if (!dib || dibPixel(dib.get(), 60, 40) != picture.pixel(60, 40))
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
