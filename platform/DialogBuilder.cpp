@@ -138,6 +138,11 @@ Qt::FocusPolicy focusPolicyOf(const ControlTemplate& control)
     }
 }
 
+bool isStatic(ControlKind kind)
+{
+    return kind == ControlKind::Text || kind == ControlKind::Icon || kind == ControlKind::EtchedFrame;
+}
+
 } // namespace
 
 DialogBuilder::DialogBuilder(const DialogTemplate& dialog, QWidget& parent)
@@ -191,6 +196,10 @@ QWidget* DialogBuilder::build(const ControlTemplate& control, QWidget& parent, Q
     if (control.kind == ControlKind::Icon)
         fitIcon(*widget);
     widget->setFocusPolicy(focusPolicyOf(control));
+    // Static controls never take the mouse: an etched frame drawn over a
+    // button created before it must let the button's clicks through.
+    if (isStatic(control.kind))
+        outer->setAttribute(Qt::WA_TransparentForMouseEvents);
     outer->setVisible(!has(control, style::kHidden));
     if (control.id != kNoId)
         controls_[control.id] = widget;

@@ -153,6 +153,20 @@ TEST_F(PanelBehaviour, StartGoesToTheMainWindowAndBrowseStaysInThePanel)
     EXPECT_EQ(commands.count(), 1);
 }
 
+// A click lands on the topmost widget under the pointer: frames and labels
+// made after a control must not take the control's clicks.
+TEST_F(PanelBehaviour, EveryControlTheUserCanClickIsWhatThePointerFindsOverIt)
+{
+    for (int id : {panel::kStartButton, panel::kBrowseButton, panel::kLoopCheck, panel::kDisplayNameCheck,
+             panel::kDelayEdit, panel::kPathEdit, panel::kDelaySpin}) {
+        QWidget* control = built->control(id);
+        ASSERT_NE(control, nullptr) << id;
+        const QPoint centre = control->mapTo(&window, control->rect().center());
+        QWidget* found = window.childAt(centre);
+        EXPECT_TRUE(found == control || control->isAncestorOf(found)) << "control " << id;
+    }
+}
+
 TEST_F(PanelBehaviour, TheFocusStartsOnTheStartButton)
 {
     EXPECT_EQ(window.focusWidget(), built->control(panel::kStartButton));
