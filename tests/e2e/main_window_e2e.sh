@@ -4,7 +4,8 @@
 #     its window hidden) and ends with status 0 without a window of its own;
 #   - F8 starts a show on its release, not on its press; F8 during the show
 #     ends it, and its release does not start it again; Alt+F8 does nothing;
-#   - F2 asks the distribution question.
+#   - F2 asks the distribution question;
+#   - a mouse click on the Start button starts a show.
 # Usage: main_window_e2e.sh <path of the lumaro executable>
 set -uo pipefail
 
@@ -143,6 +144,26 @@ check_f2() {
     wait_for 50 box_gone && pass "No closes the question" || fail "the question stayed"
 }
 
+# The Start button's centre, from the main window's place: the panel fills the
+# window below its menu bar, and the button's middle stands 75 of the panel's
+# 195 dialog units above its bottom edge, half-way across.
+click_start() {
+    local x y
+    eval "$(xdotool getwindowgeometry --shell "$main_id")"
+    x=$((X + WIDTH * 111 / 225))
+    y=$((Y + HEIGHT - (HEIGHT - 22) * 75 / 195))
+    xdotool mousemove "$x" "$y" click 1
+}
+
+check_start_click() {
+    focus_main
+    click_start
+    wait_for 50 main_hidden && pass "a click on Start starts the show" || { fail "a click on Start started no show"; return; }
+    sleep 0.5
+    xdotool key Escape
+    wait_for 50 main_visible && pass "Esc ends the clicked show" || fail "the clicked show did not end"
+}
+
 start_xvfb
 export QT_QPA_PLATFORM=xcb
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
@@ -153,6 +174,7 @@ start_first_copy
 check_second_start
 check_alt_f8
 check_f2
+check_start_click
 check_f8
 
 [ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
