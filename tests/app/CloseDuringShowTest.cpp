@@ -1,0 +1,88 @@
+#include "app/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+
+#include "app/Commands.h"
+#include "platform/scripted/ScriptedPlatform.h"
+#include "show/ProfileKeys.h"
+
+namespace {
+
+using platform::scripted::ScriptedPlatform;
+
+constexpr std::uint32_t kDelayMs = 5000;
+
+// A close request that arrives while the run loop is on the stack must not
+// tear the windows down under it: the show ends first, and the window closes
+// once the loop has passed through its end steps. Each case closes from inside
+// one of the show's waits.
+struct CloseCase {
+    const char* name;
+    int loop;        // loop on: the close arrives in the wait before the second slide
+    int waitNumber;  // the wait (from 1) in which the close arrives
+};
+
+class CloseDuringShow : public testing::TestWithParam<CloseCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        previous_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save("a.png"));
+        ASSERT_TRUE(picture.save("b.png"));
+        QFile list("lumaro.dst");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("a.png\nb.png\n");
+        list.close();
+        platform_.profile.writeInt(profile::kSection, profile::kDelay, kDelayMs / 1000);
+    }
+    void TearDown() override { QDir::setCurrent(previous_); }
+
+    ScriptedPlatform platform_;
+    QTemporaryDir folder_;
+    QString previous_;
+};
+
+TEST_P(CloseDuringShow, EndsTheShowThenClosesOnceTheRunLoopHasReturned)
+{
+    const CloseCase& param = GetParam();
+    platform_.profile.writeInt(profile::kSection, profile::kLoop, param.loop);
+    MainWindow window(platform_.services());
+    window.show();
+
+    int waits = 0;
+    bool closeAccepted = true;
+    bool viewerDuringClose = false;
+    platform_.pump.onWait = [&](std::uint32_t) {
+        if (++waits != param.waitNumber)
+            return;
+        closeAccepted = window.close();
+        viewerDuringClose = window.viewer() != nullptr;
+    };
+    window.onCommand(kCommandStart);
+
+    EXPECT_EQ(waits, param.waitNumber) << "the show ended at the first wait after the close";
+    EXPECT_FALSE(closeAccepted) << "a close during a show is put off";
+    EXPECT_TRUE(viewerDuringClose) << "nothing is torn down under the run loop";
+    EXPECT_TRUE(platform_.boxes.shown().empty());
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.viewer(), nullptr) << "the put-off close runs once the show has ended";
+    EXPECT_EQ(window.controlPanel(), nullptr);
+    EXPECT_FALSE(window.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CloseDuringShow,
+    testing::Values(CloseCase { "BetweenSlides", 1, 1 }, CloseCase { "InTheFinalHold", 0, 2 }),
+    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+} // namespace
