@@ -7,7 +7,7 @@ LUMARO_PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins
   libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-xserver-utils
+  xvfb xdotool x11-xserver-utils imagemagick
   fonts-dejavu-core
 )
 
