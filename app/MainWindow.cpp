@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -10,8 +9,8 @@
 #include <QtWidgets/QMenuBar>
 
 #include "about/AboutBox.h"
-#include "app/BoundedText.h"
 #include "app/Commands.h"
+#include "app/MessageText.h"
 #include "app/RestrictedMode.h"
 #include "app/WindowResources.h"
 #include "picture/SlideViewer.h"
@@ -119,9 +118,9 @@ void MainWindow::warnColourDepth()
         == std::end(kWarnedColourCounts)) {
         return;
     }
-    char text[PathText::kMaxChars] = {};
-    std::snprintf(text, sizeof text, kColourWarningFormat, colours);
-    if (services_.boxes.messageBox(text, platform::mb::kYesNoExclamation) == platform::mb::kAnswerNo) {
+    if (services_.boxes.messageBox(
+            fillMessage(kColourWarningFormat, { colours }), platform::mb::kYesNoExclamation)
+        == platform::mb::kAnswerNo) {
         profile.writeInt(profile::kSection, profile::kColourWarning, 0);
     }
 }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
 
 #include "app/BoundedText.h"
 #include "app/Commands.h"
+#include "app/MessageText.h"
 #include "platform/LineReader.h"
 
 namespace {
@@ -17,20 +17,11 @@ constexpr const char* kFileOpenError = "%s:\nFile Open Error";
 constexpr const char* kOutOfMemory = "%s:\nOut of memory reading image.";
 constexpr const char* kBadPointer = "%s:\nAccess violation.  Bad pointer";
 constexpr const char* kUnsupported = "%s:\nUnsupported image type.";
-constexpr const char* kPathMark = "%s";
 constexpr const char* kViewerIcon = ":/res/icon128.png";
 
 constexpr int kPaletteDepth = 8; // displays this deep or shallower get reduced pictures and palettes
 constexpr std::uint32_t kFewestPaletteColours = 3; // one or two colours need no palette
 constexpr int kDither = 1;
-
-// The message with the path in place of its mark, cut to a line's length.
-LineText formatMessage(const char* format, const char* path)
-{
-    std::string text(format);
-    text.replace(text.find(kPathMark), std::char_traits<char>::length(kPathMark), path);
-    return LineText(text);
-}
 
 } // namespace
 
@@ -181,5 +172,6 @@ void SlideViewer::showFailure(const char* format, const char* path)
 
 void SlideViewer::showMessage(const char* format, const char* path)
 {
-    boxes_.messageBox(formatMessage(format, path).str(), platform::mb::kOkStop);
+    // Cut to a line's length, as every picture message is.
+    boxes_.messageBox(LineText(fillMessage(format, { path })).str(), platform::mb::kOkStop);
 }

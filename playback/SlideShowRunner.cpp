@@ -1,8 +1,8 @@
 #include "playback/SlideShowRunner.h"
 
-#include <initializer_list>
 #include <string_view>
 
+#include "app/MessageText.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
 #include "playback/ShowFile.h"
@@ -16,26 +16,6 @@ constexpr std::string_view kMissingPictureFormat = "%s\n\nError opening image fi
 constexpr std::string_view kBadPictureFormat = "%s\n\nError in image file %s on line %d.";
 constexpr std::string_view kContinueQuestion = "\n\nContinue slide show?";
 constexpr std::string_view kReadErrorFormat = "%s\n\nSlide show file read error line %d!";
-
-// Fills the %s and %d fields of format in order with the given texts (numbers
-// already written out). The result is as long as its parts: no text is cut,
-// and a field's text is never read as a format.
-std::string formatMessage(std::string_view format, std::initializer_list<std::string_view> fields)
-{
-    std::string message;
-    auto field = fields.begin();
-    for (std::size_t at = 0; at < format.size(); ++at) {
-        const bool isField = format[at] == '%' && at + 1 < format.size()
-            && (format[at + 1] == 's' || format[at + 1] == 'd') && field != fields.end();
-        if (isField) {
-            message += *field++;
-            ++at;
-        } else {
-            message += format[at];
-        }
-    }
-    return message;
-}
 
 } // namespace
 
@@ -148,8 +128,8 @@ void SlideShowRunner::processLine(ShowFile& file)
 // The line stands in the question as it was read, its line end included.
 void SlideShowRunner::askAboutBadLine(ShowFile& file, bool blank)
 {
-    const std::string number = std::to_string(file.lineNumber());
-    std::string message = formatMessage(kBadLineFormat, { state_.file.showPath.str(), number, file.line() });
+    std::string message
+        = fillMessage(kBadLineFormat, { state_.file.showPath.str(), file.lineNumber(), file.line() });
     if (blank)
         message += kBlankLineWords;
     askToContinue(file, std::move(message));
@@ -157,8 +137,7 @@ void SlideShowRunner::askAboutBadLine(ShowFile& file, bool blank)
 
 void SlideShowRunner::askAboutPicture(ShowFile& file, std::string_view format, const std::string& path)
 {
-    const std::string number = std::to_string(file.lineNumber());
-    askToContinue(file, formatMessage(format, { state_.file.showPath.str(), path, number }));
+    askToContinue(file, fillMessage(format, { state_.file.showPath.str(), path, file.lineNumber() }));
 }
 
 // The cursor is visible while the question is up. Yes goes on with the next
@@ -205,9 +184,9 @@ SlideShowRunner::PassEnd SlideShowRunner::holdLastSlide(ShowFile& file)
 void SlideShowRunner::reportReadError(const ShowFile& file)
 {
     platform::showCursorUntilVisible(services_.cursor);
-    const std::string number = std::to_string(file.lineNumber());
     services_.boxes.messageBox(
-        formatMessage(kReadErrorFormat, { state_.file.showPath.str(), number }), platform::mb::kOkStop);
+        fillMessage(kReadErrorFormat, { state_.file.showPath.str(), file.lineNumber() }),
+        platform::mb::kOkStop);
     state_.running = 0;
 }
 

@@ -1,5 +1,6 @@
 #include "show/DistributionWriter.h"
 
+#include "app/MessageText.h"
 #include "platform/LineReader.h"
 #include "platform/ReplacementFile.h"
 #include "platform/UserAccount.h"
@@ -9,20 +10,13 @@ namespace {
 
 constexpr const char* kUpdateQuestion = "Update distribution file %s?";
 constexpr const char* kCreateQuestion = "Create distribution file for %s?";
-constexpr const char* kSourceOpenError = "\n\nSlide show file open error!";
+constexpr const char* kSourceOpenError = "%s\n\nSlide show file open error!";
 constexpr const char* kTemporaryError = "Error opening temporary file.";
 constexpr const char* kCopyError = "Error creating distribution file (1).";
-constexpr const char* kOutputOpenError = "\n\nSlide show distribution file open error!";
+constexpr const char* kOutputOpenError = "%s\n\nSlide show distribution file open error!";
 constexpr const char* kWriteError = "Error creating distribution file (2).";
 constexpr const char* kReadBackError = "Error creating distribution file (3).";
 constexpr std::string_view kDistributionExtension = ".dst";
-
-std::string withPath(std::string_view pattern, std::string_view path)
-{
-    std::string text(pattern);
-    text.replace(text.find("%s"), 2, path);
-    return text;
-}
 
 // The output file's writes as a sink.
 class ReplacementSink : public showformat::ByteSink {
@@ -49,7 +43,7 @@ void DistributionWriter::onCreateDistributionFile()
 {
     const std::string path = state_.file.showPath.str();
     const char* question = state_.file.isDistribution ? kUpdateQuestion : kCreateQuestion;
-    if (services_.boxes.messageBox(withPath(question, path), platform::mb::kYesNoQuestion)
+    if (services_.boxes.messageBox(fillMessage(question, { path }), platform::mb::kYesNoQuestion)
         != platform::mb::kAnswerYes)
         return;
     settings_.pullSettings();
@@ -73,7 +67,7 @@ void DistributionWriter::writeDistributionFile(const std::string& path)
     // lines, so that the output may be the source itself.
     platform::LineReader source = platform::LineReader::open(path);
     if (!source.isOpen()) {
-        report(path + kSourceOpenError);
+        report(fillMessage(kSourceOpenError, { path }));
         return;
     }
     platform::FileHandle temporary(std::tmpfile());
@@ -112,7 +106,7 @@ bool DistributionWriter::writeOutput(const std::string& outputPath, platform::Fi
     platform::ReplacementFile output;
     // A path longer than a path buffer could never become the current file.
     if (outputPath.size() > PathText::kMaxChars || !output.open(outputPath)) {
-        report(outputPath + kOutputOpenError);
+        report(fillMessage(kOutputOpenError, { outputPath }));
         return false;
     }
     platform::LineReader pictures;

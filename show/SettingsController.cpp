@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/MessageText.h"
 #include "app/RestrictedMode.h"
 #include "platform/LineReader.h"
 #include "res/PanelTemplates.h"
@@ -16,7 +17,7 @@ namespace panel = res::panel;
 // What the distributor label says while the current file is not a
 // distribution file (and at start, before any file has been opened).
 constexpr std::string_view kDistributorPlaceholder = "(not a distribution file)";
-constexpr const char* kOpenErrorTail = "\n\nSlide show file open error!";
+constexpr const char* kOpenError = "%s\n\nSlide show file open error!";
 constexpr const char* kNowShowing = "Now Showing";
 
 // Paths are compared as the platform the files come from compares them:
@@ -72,7 +73,7 @@ void SettingsController::openShowFile(std::string_view path)
     state_.file.isDistribution = 0;
     platform::LineReader reader = platform::LineReader::open(name);
     if (!reader.isOpen()) {
-        services_.boxes.messageBox(name + kOpenErrorTail, platform::mb::kOkStop);
+        services_.boxes.messageBox(fillMessage(kOpenError, { name }), platform::mb::kOkStop);
         panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
         return;
     }
@@ -129,7 +130,7 @@ bool SettingsController::switchShowFile()
     const bool differs = !equalIgnoringCase(newPath.view(), state_.file.showPath.view());
     platform::FileHandle file = platform::openRegularFile(newPath.str());
     if (!file) {
-        services_.boxes.messageBox(newPath.str() + kOpenErrorTail, platform::mb::kOkStop);
+        services_.boxes.messageBox(fillMessage(kOpenError, { newPath.str() }), platform::mb::kOkStop);
         panel_.setControlText(panel::kPathEdit, state_.file.showPath.view());
         return false;
     }
