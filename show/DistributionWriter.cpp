@@ -63,8 +63,8 @@ std::string DistributionWriter::outputPathFor(std::string_view path, bool isDist
 
 void DistributionWriter::writeDistributionFile(const std::string& path)
 {
-    // 1-2: the source, and an anonymous temporary file that holds its picture
-    // lines, so that the output may be the source itself.
+    // The picture lines wait in an anonymous temporary file, so that the output
+    // may be the source itself.
     platform::LineReader source = platform::LineReader::open(path);
     if (!source.isOpen()) {
         report(fillMessage(kSourceOpenError, { path }));
@@ -75,15 +75,12 @@ void DistributionWriter::writeDistributionFile(const std::string& path)
         report(kTemporaryError);
         return;
     }
-    // 3-6: the source read to its end.
     if (!copyPictureLines(source, temporary.get()))
         return;
     source.close();
-    // 7-11: the header and the picture lines, put in place only when whole.
     const std::string outputPath = outputPathFor(path, state_.file.isDistribution != 0);
     if (!writeOutput(outputPath, std::move(temporary)))
         return;
-    // 12-14: the written file becomes the current file.
     adoptWrittenFile(outputPath);
 }
 
