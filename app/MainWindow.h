@@ -49,7 +49,6 @@ public:
     ControlPanel* controlPanel() const { return controlPanel_.get(); }
     CaptionBar* captionBar() const { return captionBar_.get(); }
     SlideViewer* viewer() const { return viewer_.get(); }
-    SettingsController* settings() const { return settings_.get(); }
 
     // ShowHost: what the run loop asks of the window.
     void pullSettings() override;

@@ -292,12 +292,6 @@ void DialogBuilder::setSpinPosition(int id, int position)
         spin->setPosition(position);
 }
 
-int DialogBuilder::spinPosition(int id) const
-{
-    auto* spin = qobject_cast<UpDownControl*>(control(id));
-    return spin ? spin->position() : 0;
-}
-
 std::string DialogBuilder::controlText(int id) const
 {
     QWidget* widget = control(id);

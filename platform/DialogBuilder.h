@@ -61,7 +61,6 @@ public:
     // The range and position of an up-down control.
     void setSpinRange(int id, int lower, int upper);
     void setSpinPosition(int id, int position);
-    int spinPosition(int id) const;
 
     std::string controlText(int id) const override;
     void setControlText(int id, std::string_view text) override;

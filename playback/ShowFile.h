@@ -39,9 +39,6 @@ public:
     // The number of the line being processed; the caller moves it on.
     int lineNumber() const { return lineNumber_; }
     void nextLine() { ++lineNumber_; }
-    int lineCount() const { return lineCount_; }
-    int firstPictureLine() const { return firstPictureLine_; }
-    int pictureLines() const { return lineCount_ - firstPictureLine_ + 1; }
 
     // Goes back to the picture line two before the current one, counted
     // cyclically over the picture lines: the file is rewound and read up to
@@ -55,6 +52,7 @@ public:
     bool readFailedInPass() const;
 
 private:
+    int pictureLines() const { return lineCount_ - firstPictureLine_ + 1; }
     void rewind();
     void dropLines(int count);
 

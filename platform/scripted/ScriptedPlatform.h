@@ -72,7 +72,6 @@ public:
     const std::vector<WaitCall>& waits() const { return waits_; }
     const std::vector<Message>& dispatched() const { return dispatched_; }
     std::size_t queuedCount() const { return queue_.size(); }
-    std::size_t pendingCount() const { return future_.size(); }
 
     static std::uint32_t wakeClassOf(const Message& message);
 
@@ -81,12 +80,12 @@ private:
     bool hasUnseenAdmitted(std::uint32_t wakeMask) const;
 
     std::uint32_t now_ = 0;
-    std::uint64_t elapsed_ = 0;  // virtual time since the start, never wraps
+    std::uint64_t elapsed_ = 0; // virtual time since the start, never wraps
     int pumpDepth_ = 0;
     bool failNext_ = false;
-    std::multimap<std::uint64_t, Message> future_;  // by arrival (ticks, 64-bit: no wrap)
+    std::multimap<std::uint64_t, Message> future_; // by arrival (ticks, 64-bit: no wrap)
     std::deque<Message> queue_;
-    std::size_t unseen_ = 0;  // messages queued since the queue was last examined
+    std::size_t unseen_ = 0; // messages queued since the queue was last examined
     std::vector<WaitCall> waits_;
     std::vector<Message> dispatched_;
 };
@@ -116,9 +115,10 @@ private:
 class ScriptedDisplay : public Display {
 public:
     ScriptedDisplay(int width = 1920, int height = 1080, int bitsPerPixel = 32)
-        : width_(width), height_(height), bits_(bitsPerPixel)
-    {
-    }
+        : width_(width)
+        , height_(height)
+        , bits_(bitsPerPixel)
+    { }
     void setSize(int width, int height) { width_ = width, height_ = height; }
     void setDepth(int bitsPerPixel, int planes = 1) { bits_ = bitsPerPixel, planes_ = planes; }
 
@@ -127,7 +127,7 @@ public:
     bool hasPaletteCapability() const override { return bits_ * planes_ <= 8; }
     int paletteSize() const override { return hasPaletteCapability() ? 1 << (bits_ * planes_) : 0; }
     int numColors() const override;
-    Rect desktopRect() const override { return {0, 0, width_, height_}; }
+    Rect desktopRect() const override { return { 0, 0, width_, height_ }; }
 
 private:
     int width_;
@@ -169,8 +169,8 @@ private:
 class ScriptedProfileStore : public ProfileStore {
 public:
     int readInt(std::string_view section, std::string_view key, int defaultValue) override;
-    std::string readString(std::string_view section, std::string_view key,
-                           std::string_view defaultValue) override;
+    std::string readString(
+        std::string_view section, std::string_view key, std::string_view defaultValue) override;
     void writeInt(std::string_view section, std::string_view key, int value) override;
     void writeString(std::string_view section, std::string_view key, std::string_view value) override;
 
@@ -205,7 +205,7 @@ struct ScriptedPlatform {
     ScriptedProfileStore profile;
     ScriptedFileDialog fileDialog;
 
-    Platform services() { return {pump, cursor, light, display, boxes, profile, fileDialog}; }
+    Platform services() { return { pump, cursor, light, display, boxes, profile, fileDialog }; }
 };
 
-}  // namespace platform::scripted
+} // namespace platform::scripted
