@@ -9,14 +9,15 @@
 // (260-character paths and control texts, 259-byte lines) with their
 // truncation written once, here. Assigning a longer text keeps its first
 // MaxChars characters. Any byte, NUL included, may stand in the text.
-template <std::size_t MaxChars>
-class BoundedText {
+template <std::size_t MaxChars> class BoundedText {
 public:
     static constexpr std::size_t kMaxChars = MaxChars;
 
     BoundedText() = default;
-    BoundedText(std::string_view text) { assign(text); }  // NOLINT: implicit by design
-    BoundedText(const char* text) : BoundedText(std::string_view(text)) {}
+    BoundedText(std::string_view text) { assign(text); } // NOLINT: implicit by design
+    BoundedText(const char* text)
+        : BoundedText(std::string_view(text))
+    { }
 
     BoundedText& operator=(std::string_view text)
     {

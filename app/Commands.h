@@ -3,8 +3,8 @@
 // Command numbers shared by buttons, menu items, accelerators and posted
 // commands.
 inline constexpr int kCommandStart = 40006;
-inline constexpr int kCommandEscape = 40010;  // the Esc accelerator; nothing handles it
-inline constexpr int kCommandAnimate = 40016;  // the About box starting its animation
+inline constexpr int kCommandEscape = 40010; // the Esc accelerator; nothing handles it
+inline constexpr int kCommandAnimate = 40016; // the About box starting its animation
 inline constexpr int kCommandCreateDistribution = 40020;
 inline constexpr int kCommandAbout = 57664;
 

@@ -13,24 +13,24 @@ using Flag = std::int32_t;
 
 // The three show settings.
 struct ShowSettings {
-    std::int32_t delay = 5;  // seconds each slide stays on screen, 0 to 999
-    Flag loop = 1;           // start again after the last slide
-    Flag displayName = 0;    // show each picture's path in the caption bar
+    std::int32_t delay = 5; // seconds each slide stays on screen, 0 to 999
+    Flag loop = 1; // start again after the last slide
+    Flag displayName = 0; // show each picture's path in the caption bar
 };
 
 // The current slide-show file.
 struct SlideShowFile {
-    PathText showPath;         // as stored in the profile, typed or chosen
-    Flag isDistribution = 0;   // recomputed by every open
-    PathText distributorName;  // a distribution file's "name", else the placeholder
+    PathText showPath; // as stored in the profile, typed or chosen
+    Flag isDistribution = 0; // recomputed by every open
+    PathText distributorName; // a distribution file's "name", else the placeholder
 };
 
 struct ShowState {
     ShowSettings settings;
     SlideShowFile file;
-    Flag running = 0;     // a show is in progress
-    Flag goBack = 0;      // the previous slide was requested
-    Flag waitArmed = 0;   // a slide has been shown in this show, so the next one waits
-    Flag paused = 0;      // the show is paused
-    Flag restricted = 0;  // "lumrest.dst" could be opened at start; never changes after
+    Flag running = 0; // a show is in progress
+    Flag goBack = 0; // the previous slide was requested
+    Flag waitArmed = 0; // a slide has been shown in this show, so the next one waits
+    Flag paused = 0; // the show is paused
+    Flag restricted = 0; // "lumrest.dst" could be opened at start; never changes after
 };

@@ -17,4 +17,4 @@ void showCursorUntilVisible(CursorControl& cursor);
 // Calls showCursor(false) until the count is negative (at least once).
 void hideCursorUntilHidden(CursorControl& cursor);
 
-}  // namespace platform
+} // namespace platform

@@ -17,4 +17,4 @@ public:
     virtual void setChecked(int id, bool checked) = 0;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -12,12 +12,12 @@ namespace platform {
 enum class ControlKind {
     PushButton,
     DefaultPushButton,
-    CheckBox,  // automatic check box
+    CheckBox, // automatic check box
     Edit,
-    Text,         // static text; alignment from the style
-    Icon,         // static icon; iconId names it
-    EtchedFrame,  // an etched rectangle
-    UpDown,       // a two-arrow spin control
+    Text, // static text; alignment from the style
+    Icon, // static icon; iconId names it
+    EtchedFrame, // an etched rectangle
+    UpDown, // a two-arrow spin control
 };
 
 namespace style {
@@ -30,29 +30,29 @@ inline constexpr std::uint32_t kAutoHScroll = 1u << 5;
 inline constexpr std::uint32_t kAlignLeft = 1u << 6;
 inline constexpr std::uint32_t kAlignCentre = 1u << 7;
 inline constexpr std::uint32_t kAlignRight = 1u << 8;
-inline constexpr std::uint32_t kModalFrame = 1u << 9;   // the double border of a modal frame
-inline constexpr std::uint32_t kTransparent = 1u << 10;  // transparent extended style
-inline constexpr std::uint32_t kBuddyPrevious = 1u << 11;  // up-down: previous control is its buddy
+inline constexpr std::uint32_t kModalFrame = 1u << 9; // the double border of a modal frame
+inline constexpr std::uint32_t kTransparent = 1u << 10; // transparent extended style
+inline constexpr std::uint32_t kBuddyPrevious = 1u << 11; // up-down: previous control is its buddy
 inline constexpr std::uint32_t kAlignRightOfBuddy = 1u << 12;
-}  // namespace style
+} // namespace style
 
 inline constexpr int kNoId = -1;
 
 struct ControlTemplate {
-    int id;  // kNoId for a control without a number
+    int id; // kNoId for a control without a number
     ControlKind kind;
     const char* text;
-    int x, y, width, height;  // dialog units
+    int x, y, width, height; // dialog units
     std::uint32_t style;
-    int iconId = 0;  // for ControlKind::Icon
+    int iconId = 0; // for ControlKind::Icon
 };
 
 struct DialogTemplate {
-    const char* name;     // "EXCONTROLS", "IDD_NAME", ...
-    const char* caption;  // empty for none
-    int width, height;    // dialog units
-    int fontPoints;       // the template font: the platform's sans-serif UI font at this size
+    const char* name; // "EXCONTROLS", "IDD_NAME", ...
+    const char* caption; // empty for none
+    int width, height; // dialog units
+    int fontPoints; // the template font: the platform's sans-serif UI font at this size
     std::span<const ControlTemplate> controls;
 };
 
-}  // namespace platform
+} // namespace platform

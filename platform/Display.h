@@ -34,4 +34,4 @@ public:
     virtual Rect desktopRect() const = 0;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -7,8 +7,8 @@
 namespace platform {
 
 enum class WaitResult {
-    TimedOut,  // the whole time-out passed without admitted input
-    Input,     // input of a class in the wake mask arrived (or was already waiting)
+    TimedOut, // the whole time-out passed without admitted input
+    Input, // input of a class in the wake mask arrived (or was already waiting)
     Failed,
 };
 
@@ -48,7 +48,11 @@ public:
 // Keeps a pump active for the life of the scope.
 class PumpScope {
 public:
-    explicit PumpScope(EventPump& pump) : pump_(pump) { pump_.beginPump(); }
+    explicit PumpScope(EventPump& pump)
+        : pump_(pump)
+    {
+        pump_.beginPump();
+    }
     ~PumpScope() { pump_.endPump(); }
     PumpScope(const PumpScope&) = delete;
     PumpScope& operator=(const PumpScope&) = delete;
@@ -57,4 +61,4 @@ private:
     EventPump& pump_;
 };
 
-}  // namespace platform
+} // namespace platform

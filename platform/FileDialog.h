@@ -14,4 +14,4 @@ public:
     virtual std::optional<std::string> getOpenFileName() = 0;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -11,4 +11,4 @@ public:
     virtual void pressScrollLock() = 0;
 };
 
-}  // namespace platform
+} // namespace platform

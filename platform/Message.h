@@ -13,10 +13,10 @@ enum MessageKind : std::uint32_t {
     kKeyUp = 0x0101,
     kChar = 0x0102,
     kSysKeyDown = 0x0104,
-    kSysKeyUp = 0x0105,  // a release with Alt held
+    kSysKeyUp = 0x0105, // a release with Alt held
     kMouseMove = 0x0200,
     kMouseButton = 0x0201,
-    kPosted = 0x0400,  // any other posted or sent message
+    kPosted = 0x0400, // any other posted or sent message
 };
 
 // Virtual-key codes (the wParam of key-down and key-up messages).
@@ -38,7 +38,7 @@ inline constexpr std::uint32_t kF5 = 116;
 inline constexpr std::uint32_t kF8 = 119;
 inline constexpr std::uint32_t kScrollLock = 145;
 // Letters and digits are their capital ASCII codes ('A' 65 ... 'Z' 90).
-}  // namespace vk
+} // namespace vk
 
 // Classes of input for the wake mask of waitForInput.
 namespace wake {
@@ -51,15 +51,15 @@ inline constexpr std::uint32_t kPaint = 0x0020;
 inline constexpr std::uint32_t kSent = 0x0040;
 inline constexpr std::uint32_t kHotKey = 0x0080;
 inline constexpr std::uint32_t kAllInput = 0x00FF;
-}  // namespace wake
+} // namespace wake
 
 // One message as read from the queue.
 struct Message {
-    std::uint32_t kind = 0;  // a MessageKind
-    std::uint32_t code = 0;  // virtual key for key messages, character for kChar
+    std::uint32_t kind = 0; // a MessageKind
+    std::uint32_t code = 0; // virtual key for key messages, character for kChar
     // For a key-down: the character its translation produces (0 when none).
     // translateMessage queues a kChar with this code as the next message read.
     std::uint32_t character = 0;
 };
 
-}  // namespace platform
+} // namespace platform

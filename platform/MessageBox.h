@@ -6,14 +6,14 @@ namespace platform {
 
 // Flags the program passes to messageBox, and its answers.
 namespace mb {
-inline constexpr unsigned kOkStop = 16;               // OK, stop icon
-inline constexpr unsigned kYesNoStop = 20;            // Yes/No, stop icon
-inline constexpr unsigned kYesNoQuestion = 36;        // Yes/No, question icon
-inline constexpr unsigned kYesNoExclamation = 52;     // Yes/No, exclamation icon
+inline constexpr unsigned kOkStop = 16; // OK, stop icon
+inline constexpr unsigned kYesNoStop = 20; // Yes/No, stop icon
+inline constexpr unsigned kYesNoQuestion = 36; // Yes/No, question icon
+inline constexpr unsigned kYesNoExclamation = 52; // Yes/No, exclamation icon
 inline constexpr int kAnswerOk = 1;
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
-}  // namespace mb
+} // namespace mb
 
 // The application's modal message box, captioned "Lumaro". The text is always
 // shown as plain text. Returns the answer (mb::kAnswerOk, kAnswerYes or
@@ -24,4 +24,4 @@ public:
     virtual int messageBox(const std::string& text, unsigned flags) = 0;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -11,4 +11,4 @@ struct Palette {
     std::vector<std::uint32_t> entries;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -23,4 +23,4 @@ struct Platform {
     FileDialog& fileDialog;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -12,11 +12,11 @@ class ProfileStore {
 public:
     virtual ~ProfileStore() = default;
     virtual int readInt(std::string_view section, std::string_view key, int defaultValue) = 0;
-    virtual std::string readString(std::string_view section, std::string_view key,
-                                   std::string_view defaultValue) = 0;
+    virtual std::string readString(
+        std::string_view section, std::string_view key, std::string_view defaultValue)
+        = 0;
     virtual void writeInt(std::string_view section, std::string_view key, int value) = 0;
-    virtual void writeString(std::string_view section, std::string_view key,
-                             std::string_view value) = 0;
+    virtual void writeString(std::string_view section, std::string_view key, std::string_view value) = 0;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -29,4 +29,4 @@ private:
     std::map<int, bool> checks_;
 };
 
-}  // namespace platform::scripted
+} // namespace platform::scripted

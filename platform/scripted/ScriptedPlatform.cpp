@@ -32,17 +32,17 @@ void ScriptedEventPump::arriveAt(std::uint32_t tick, Message message)
 
 void ScriptedEventPump::keyAt(std::uint32_t tick, std::uint32_t virtualKey, std::uint32_t character)
 {
-    arriveAt(tick, Message{kKeyDown, virtualKey, character});
+    arriveAt(tick, Message { kKeyDown, virtualKey, character });
 }
 
 void ScriptedEventPump::charAt(std::uint32_t tick, std::uint32_t character)
 {
-    arriveAt(tick, Message{kChar, character, 0});
+    arriveAt(tick, Message { kChar, character, 0 });
 }
 
 void ScriptedEventPump::mouseMoveAt(std::uint32_t tick)
 {
-    arriveAt(tick, Message{kMouseMove, 0, 0});
+    arriveAt(tick, Message { kMouseMove, 0, 0 });
 }
 
 void ScriptedEventPump::deliverArrivedBy(std::uint64_t when)
@@ -64,15 +64,15 @@ void ScriptedEventPump::advance(std::uint32_t ms)
 bool ScriptedEventPump::hasUnseenAdmitted(std::uint32_t wakeMask) const
 {
     const auto firstUnseen = queue_.end() - static_cast<std::ptrdiff_t>(unseen_);
-    return std::any_of(firstUnseen, queue_.end(),
-                       [&](const Message& m) { return (wakeClassOf(m) & wakeMask) != 0; });
+    return std::any_of(
+        firstUnseen, queue_.end(), [&](const Message& m) { return (wakeClassOf(m) & wakeMask) != 0; });
 }
 
 WaitResult ScriptedEventPump::waitForInput(std::uint32_t timeoutMs, std::uint32_t wakeMask)
 {
     if (onWait)
         onWait(now_);
-    WaitCall call{now_, timeoutMs, wakeMask, WaitResult::TimedOut, now_};
+    WaitCall call { now_, timeoutMs, wakeMask, WaitResult::TimedOut, now_ };
     deliverArrivedBy(elapsed_);
     if (failNext_) {
         failNext_ = false;
@@ -81,9 +81,8 @@ WaitResult ScriptedEventPump::waitForInput(std::uint32_t timeoutMs, std::uint32_
         call.result = WaitResult::Input;
     } else {
         const std::uint64_t deadline = elapsed_ + timeoutMs;
-        auto admitted = std::find_if(future_.begin(), future_.end(), [&](const auto& entry) {
-            return (wakeClassOf(entry.second) & wakeMask) != 0;
-        });
+        auto admitted = std::find_if(future_.begin(), future_.end(),
+            [&](const auto& entry) { return (wakeClassOf(entry.second) & wakeMask) != 0; });
         if (admitted != future_.end() && admitted->first <= deadline) {
             advance(static_cast<std::uint32_t>(admitted->first - elapsed_));
             call.result = WaitResult::Input;
@@ -110,7 +109,7 @@ bool ScriptedEventPump::peekMessage(Message& message)
 void ScriptedEventPump::translateMessage(const Message& message)
 {
     if (message.kind == kKeyDown && message.character != 0)
-        queue_.push_front(Message{kChar, message.character, 0});
+        queue_.push_front(Message { kChar, message.character, 0 });
 }
 
 void ScriptedEventPump::dispatchMessage(const Message& message)
@@ -135,7 +134,7 @@ int ScriptedDisplay::numColors() const
 
 int ScriptedMessageBoxes::messageBox(const std::string& text, unsigned flags)
 {
-    shown_.push_back({text, flags});
+    shown_.push_back({ text, flags });
     if (onShow)
         onShow(shown_.back());
     if (answers_.empty()) {
@@ -150,9 +149,9 @@ int ScriptedMessageBoxes::messageBox(const std::string& text, unsigned flags)
 namespace {
 std::pair<std::string, std::string> keyOf(std::string_view section, std::string_view key)
 {
-    return {std::string(section), std::string(key)};
+    return { std::string(section), std::string(key) };
 }
-}  // namespace
+} // namespace
 
 int ScriptedProfileStore::readInt(std::string_view section, std::string_view key, int defaultValue)
 {
@@ -166,8 +165,8 @@ int ScriptedProfileStore::readInt(std::string_view section, std::string_view key
     }
 }
 
-std::string ScriptedProfileStore::readString(std::string_view section, std::string_view key,
-                                             std::string_view defaultValue)
+std::string ScriptedProfileStore::readString(
+    std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     auto found = values_.find(keyOf(section, key));
     return found == values_.end() ? std::string(defaultValue) : found->second;
@@ -179,8 +178,7 @@ void ScriptedProfileStore::writeInt(std::string_view section, std::string_view k
     ++writes_;
 }
 
-void ScriptedProfileStore::writeString(std::string_view section, std::string_view key,
-                                       std::string_view value)
+void ScriptedProfileStore::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
     values_[keyOf(section, key)] = std::string(value);
     ++writes_;
@@ -204,4 +202,4 @@ std::optional<std::string> ScriptedFileDialog::getOpenFileName()
     return answer;
 }
 
-}  // namespace platform::scripted
+} // namespace platform::scripted

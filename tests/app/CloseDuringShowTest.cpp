@@ -1,5 +1,3 @@
-#include "app/MainWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -9,6 +7,7 @@
 #include <QtWidgets/QApplication>
 
 #include "app/Commands.h"
+#include "app/MainWindow.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "show/ProfileKeys.h"
 
@@ -24,8 +23,8 @@ constexpr std::uint32_t kDelayMs = 5000;
 // one of the show's waits.
 struct CloseCase {
     const char* name;
-    int loop;        // loop on: the close arrives in the wait before the second slide
-    int waitNumber;  // the wait (from 1) in which the close arrives
+    int loop; // loop on: the close arrives in the wait before the second slide
+    int waitNumber; // the wait (from 1) in which the close arrives
 };
 
 class CloseDuringShow : public testing::TestWithParam<CloseCase> {

@@ -157,8 +157,8 @@ TEST_F(PanelBehaviour, StartGoesToTheMainWindowAndBrowseStaysInThePanel)
 // made after a control must not take the control's clicks.
 TEST_F(PanelBehaviour, EveryControlTheUserCanClickIsWhatThePointerFindsOverIt)
 {
-    for (int id : {panel::kStartButton, panel::kBrowseButton, panel::kLoopCheck, panel::kDisplayNameCheck,
-             panel::kDelayEdit, panel::kPathEdit, panel::kDelaySpin}) {
+    for (int id : { panel::kStartButton, panel::kBrowseButton, panel::kLoopCheck, panel::kDisplayNameCheck,
+             panel::kDelayEdit, panel::kPathEdit, panel::kDelaySpin }) {
         QWidget* control = built->control(id);
         ASSERT_NE(control, nullptr) << id;
         const QPoint centre = control->mapTo(&window, control->rect().center());
