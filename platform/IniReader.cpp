@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/AsciiCase.h"
 #include "platform/LineReader.h"
 
 namespace platform {
@@ -32,22 +33,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 std::string_view withoutQuotes(std::string_view value)
@@ -103,13 +88,13 @@ std::optional<std::string> findValue(const std::string& path, std::string_view s
         if (line.empty() || line.front() == kCommentStart)
             continue;
         if (const auto name = sectionName(line)) {
-            inSection = equalsIgnoringCase(*name, section);
+            inSection = equalIgnoringAsciiCase(*name, section);
             continue;
         }
         const std::size_t separator = line.find(kKeyValueSeparator);
         if (!inSection || separator == std::string_view::npos)
             continue;
-        if (equalsIgnoringCase(trimmed(line.substr(0, separator)), key))
+        if (equalIgnoringAsciiCase(trimmed(line.substr(0, separator)), key))
             return std::string(withoutQuotes(trimmed(line.substr(separator + 1))));
     }
     return std::nullopt;

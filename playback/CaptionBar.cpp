@@ -6,22 +6,13 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
+#include "app/AsciiCase.h"
 #include "platform/DialogBuilder.h"
 #include "res/CaptionTemplate.h"
 
 namespace {
 
 constexpr Qt::WindowFlags kTopLevelFlags = Qt::Window | Qt::FramelessWindowHint;
-
-// _strlwr: A to Z become a to z, every other byte stays.
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
 
 // A 0x00BBGGRR colour.
 QColor fromColourRef(std::uint32_t colour)
@@ -49,7 +40,7 @@ CaptionBar::CaptionBar()
 
 void CaptionBar::setText(std::string_view text)
 {
-    text_ = lowerAscii(LineText(text).view());
+    text_ = asciiLowered(LineText(text).view());
 }
 
 void CaptionBar::setColour(std::uint32_t colour)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/AsciiCase.h"
 #include "app/MessageText.h"
 #include "app/RestrictedMode.h"
 #include "platform/LineReader.h"
@@ -19,19 +20,6 @@ namespace panel = res::panel;
 constexpr std::string_view kDistributorPlaceholder = "(not a distribution file)";
 constexpr const char* kOpenError = "%s\n\nSlide show file open error!";
 constexpr const char* kNowShowing = "Now Showing";
-
-// Paths are compared as the platform the files come from compares them:
-// ASCII letters without regard to case, every other byte as it stands.
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -127,7 +115,8 @@ void SettingsController::pullSettings()
 bool SettingsController::switchShowFile()
 {
     const PathText newPath(panel_.controlText(panel::kPathEdit));
-    const bool differs = !equalIgnoringCase(newPath.view(), state_.file.showPath.view());
+    // Paths are compared as the platform the files come from compares them.
+    const bool differs = !equalIgnoringAsciiCase(newPath.view(), state_.file.showPath.view());
     platform::FileHandle file = platform::openRegularFile(newPath.str());
     if (!file) {
         services_.boxes.messageBox(fillMessage(kOpenError, { newPath.str() }), platform::mb::kOkStop);
