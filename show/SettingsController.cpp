@@ -59,20 +59,19 @@ void SettingsController::openShowFile(std::string_view path)
 {
     const std::string name(path);
     state_.file.isDistribution = 0;
-    platform::LineReader reader = platform::LineReader::open(name);
-    if (!reader.isOpen()) {
+    const showformat::FileKind kind = showformat::classify(name);
+    if (kind == showformat::FileKind::Unreadable) {
         services_.boxes.messageBox(fillMessage(kOpenError, { name }), platform::mb::kOkStop);
         panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
         return;
     }
-    if (showformat::findPictureSection(reader).found) {
+    if (kind == showformat::FileKind::Distribution) {
         state_.file.isDistribution = 1;
         state_.file.distributorName = showformat::readDistributorName(name);
     } else {
         state_.file.distributorName = kDistributorPlaceholder;
     }
     panel_.setControlText(panel::kNowShowingLabel, kNowShowing);
-    reader.close();
     panel_.setControlText(panel::kPathEdit, path);
     panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
 }
