@@ -54,7 +54,8 @@ std::string DistributionWriter::outputPathFor(std::string_view path, bool isDist
 {
     if (isDistribution)
         return std::string(path);
-    const std::size_t nameStart = path.find_last_of("\\/") + 1; // 0 when there is no separator
+    const std::size_t nameStart
+        = path.find_last_of(showformat::kFolderSeparators) + 1; // 0 when there is no separator
     const std::size_t dot = path.find_last_of('.');
     const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;
     return std::string(path.substr(0, hasExtension ? dot : path.size()))

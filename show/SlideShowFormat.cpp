@@ -92,7 +92,7 @@ std::string_view picturePath(std::string_view read)
 
 std::string_view bareFileName(std::string_view path)
 {
-    const std::size_t separator = path.find_last_of("\\/");
+    const std::size_t separator = path.find_last_of(kFolderSeparators);
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 

@@ -76,6 +76,9 @@ PictureLineKind pictureLineKind(std::size_t readBytes);
 // trimmed (blanks and a stray CR stay part of the path).
 std::string_view picturePath(std::string_view read);
 
+// The folder separators of a path in a slide-show file: both platforms' kinds.
+inline constexpr std::string_view kFolderSeparators = "\\/";
+
 // The part of path after its last folder separator, '\' or '/'; the whole
 // path when it has neither.
 std::string_view bareFileName(std::string_view path);
