@@ -1,6 +1,6 @@
 #include "res/Resources.h"
 
-#include <QtCore/QDir>
+#include <QtCore/QtGlobal>
 
 void initLumaroResources()
 {
