@@ -42,20 +42,23 @@ wait_for() {
     return 1
 }
 
+# Xvfb picks a free display itself and writes its number to descriptor 3
+# once it listens: a number that looks free by the lock files in our /tmp
+# may be taken by a server whose /tmp is another (a container or a chroot
+# on the same machine), and the test would then drive that server.
 start_xvfb() {
-    local display
-    for display in $(seq 90 160); do
-        [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
-        # The server's key repeat turns a held key into release and press
-        # pairs that a client tells from real ones only by looking ahead in
-        # its queue; repeats are covered by the unit tests, and here a key
-        # held for a second sends no repeats.
-        Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -ardelay 60000 >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$display"
-        if wait_for 50 xset q >/dev/null 2>&1; then return 0; fi
-        kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
-    done
+    local display_file="$work/display"
+    # The server's key repeat turns a held key into release and press
+    # pairs that a client tells from real ones only by looking ahead in
+    # its queue; repeats are covered by the unit tests, and here a key
+    # held for a second sends no repeats.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ardelay 60000 \
+        3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    if wait_for 50 grep -q . "$display_file"; then
+        export DISPLAY=":$(head -n 1 "$display_file")"
+        wait_for 50 xset q >/dev/null 2>&1 && return 0
+    fi
     echo "cannot start Xvfb" >&2
     exit 1
 }
