@@ -16,15 +16,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for display in $(seq 90 160); do
-    [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$display"
-    for _ in $(seq 50); do xset q >/dev/null 2>&1 && break; sleep 0.1; done
-    xset q >/dev/null 2>&1 && break
-    kill "$xvfb_pid"; xvfb_pid=
-done
+# Xvfb picks a free display and writes its number to descriptor 3 once it
+# listens: one that looks free by our /tmp may be taken by a server whose
+# /tmp is another, and the pictures would then be of someone else's window.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do grep -q . "$work/display" && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+xset q >/dev/null 2>&1 || { echo "cannot start Xvfb" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
