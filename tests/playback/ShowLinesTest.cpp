@@ -9,7 +9,6 @@
 namespace {
 
 using namespace playback_test;
-using platform::Message;
 using Paths = std::vector<std::string>;
 using Ticks = std::vector<std::uint32_t>;
 
