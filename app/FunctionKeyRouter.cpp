@@ -23,27 +23,27 @@ int FunctionKeyRouter::route(const platform::Message& key, bool repeat, bool pum
 {
     bool* armed = armedFlag(key.code, armed_.f2, armed_.f8);
     if (armed == nullptr || repeat) {
-        return 0;
+        return kNoCommand;
     }
     if (pumpActive) {
         *armed = false;
-        return 0;
+        return kNoCommand;
     }
     switch (key.kind) {
     case platform::kKeyDown:
         *armed = true;
-        return 0;
+        return kNoCommand;
     case platform::kKeyUp:
         if (*armed) {
             *armed = false;
             return commandFor(key.code);
         }
-        return 0;
+        return kNoCommand;
     case platform::kSysKeyDown:
     case platform::kSysKeyUp:
         *armed = false;
-        return 0;
+        return kNoCommand;
     default:
-        return 0;
+        return kNoCommand;
     }
 }

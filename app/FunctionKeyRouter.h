@@ -17,7 +17,7 @@ public:
     // Called for every key message the application takes from its queue;
     // repeat marks the window system's repeats of a held key; pumpActive
     // tells whether a program pump (a show, the About box) runs. Returns the
-    // command to post to the main window, or 0 for none.
+    // command to post to the main window, or kNoCommand.
     int route(const platform::Message& key, bool repeat, bool pumpActive);
 
 private:

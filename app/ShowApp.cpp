@@ -92,7 +92,7 @@ bool ShowApp::eventFilter(QObject* watched, QEvent* event)
 void ShowApp::routeFunctionKeys(const QKeyEvent& key)
 {
     const int command = router_.route(keyMessage(key), key.isAutoRepeat(), services_.pump.pumpActive());
-    if (command != 0) {
+    if (command != kNoCommand) {
         MainWindow* window = mainWindow_.get();
         QMetaObject::invokeMethod(
             window, [window, command] { window->onCommand(command); }, Qt::QueuedConnection);
