@@ -7,7 +7,6 @@
 // message-aware wait. Plain values, shared by the Qt and scripted platforms.
 namespace platform {
 
-// Message kinds keep the numbers the program's logic was designed with.
 enum MessageKind : std::uint32_t {
     kKeyDown = 0x0100,
     kKeyUp = 0x0101,
