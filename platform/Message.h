@@ -18,7 +18,7 @@ enum MessageKind : std::uint32_t {
     kPosted = 0x0400, // any other posted or sent message
 };
 
-// Virtual-key codes (the wParam of key-down and key-up messages).
+// Virtual-key codes: the code of key-down and key-up messages.
 namespace vk {
 inline constexpr std::uint32_t kBackspace = 8;
 inline constexpr std::uint32_t kTab = 9;
