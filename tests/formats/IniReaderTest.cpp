@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "tests/formats/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 using platform::IniReader;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/formats/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 using namespace showformat;
 using platform::LineReader;

@@ -2,30 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
 namespace playback_test {
 
 namespace fs = std::filesystem;
-
-ScratchFolder::ScratchFolder()
-    : previous_(fs::current_path())
-{
-    std::string pattern = (fs::temp_directory_path() / "lumaro-playback-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        ADD_FAILURE() << "no scratch folder";
-    path_ = pattern;
-    fs::current_path(path_);
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code error;
-    fs::current_path(previous_, error);
-    fs::remove_all(path_, error);
-}
 
 void writeFile(const std::string& name, const std::string& bytes)
 {

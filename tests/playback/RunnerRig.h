@@ -7,6 +7,7 @@
 
 #include "PlaybackDoubles.h"
 #include "playback/SlideShowRunner.h"
+#include "tests/support/TempFolder.h"
 
 namespace playback_test {
 
@@ -14,16 +15,11 @@ namespace playback_test {
 // picture paths in slide-show files resolve against it.
 class ScratchFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
 private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
+    TempFolder folder_;
+    CurrentDirectory here_ { folder_.path() };
 };
 
 // Writes bytes to name in the current directory.

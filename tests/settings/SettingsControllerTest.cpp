@@ -19,6 +19,7 @@
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
 #include "show/ProfileKeys.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -38,20 +39,6 @@ std::string distribution(const std::string& name, int delay, int loop, int displ
 // its own that the test leaves again at the end.
 class Settings : public testing::Test {
 protected:
-    Settings()
-    {
-        char pattern[] = "/tmp/lumaro-settings-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-    }
-    ~Settings() override
-    {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     // Makes the panel (restricted or full) and the controller over it.
     void makePanel(bool restricted = false)
     {
@@ -103,8 +90,8 @@ protected:
     std::unique_ptr<SettingsController> controller;
 
 private:
-    fs::path folder_;
-    fs::path previous_;
+    TempFolder folder_;
+    CurrentDirectory here_ { folder_.path() };
 };
 
 TEST_F(Settings, FirstStartWithoutProfileOrShowFile)

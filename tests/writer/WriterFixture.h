@@ -14,7 +14,7 @@
 #include "show/DistributionWriter.h"
 #include "show/ProfileKeys.h"
 #include "show/SettingsController.h"
-#include "tests/formats/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 // The writer over the real settings controller, a scripted panel and the
 // scripted platform, working in a fresh temporary folder.
