@@ -11,7 +11,6 @@
 #include <QtWidgets/QLabel>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/ShowState.h"
 #include "platform/QtProfileStore.h"
