@@ -12,10 +12,10 @@ namespace {
 
 void put16(Bytes& out, unsigned value, bool bigEndian)
 {
-    if (bigEndian)
-        out.insert(out.end(), { std::uint8_t(value >> 8), std::uint8_t(value) });
-    else
-        out.insert(out.end(), { std::uint8_t(value), std::uint8_t(value >> 8) });
+    const std::uint8_t high = std::uint8_t(value >> 8);
+    const std::uint8_t low = std::uint8_t(value);
+    out.push_back(bigEndian ? high : low);
+    out.push_back(bigEndian ? low : high);
 }
 
 void put32(Bytes& out, std::uint32_t value, bool bigEndian)
@@ -116,14 +116,12 @@ Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian)
         put16(tiff, 0, bigEndian);
     }
     put32(tiff, 0, bigEndian);
-    Bytes segment { 0xFF, 0xE1 };
     const std::size_t length = 2 + 6 + tiff.size();
-    segment.insert(
-        segment.end(), { std::uint8_t(length >> 8), std::uint8_t(length), 'E', 'x', 'i', 'f', 0, 0 });
+    Bytes segment { 0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length), 'E', 'x', 'i', 'f', 0, 0 };
     segment.insert(segment.end(), tiff.begin(), tiff.end());
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), segment.begin(), segment.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    // The segment goes right after the start-of-image marker.
+    Bytes out = jpeg;
+    out.insert(out.begin() + 2, segment.begin(), segment.end());
     return out;
 }
 
