@@ -98,9 +98,6 @@ SlideTimer::WaitEnd SlideTimer::waitOutDelay()
             return WaitEnd::Elapsed;
         const platform::WaitResult result
             = pump_.waitForInput(timeoutFor(remaining), platform::wake::kAllInput);
-        // Recomputed from the clock after every wake-up, so early wake-ups
-        // do not move the moment the next slide is shown.
-        remaining = remainingMs();
         if (result != platform::WaitResult::Input && !state_.paused)
             return WaitEnd::Elapsed;
         switch (readQueue()) {
@@ -112,6 +109,10 @@ SlideTimer::WaitEnd SlideTimer::waitOutDelay()
         case QueueEnd::Drained:
             break;
         }
+        // Recomputed from the clock after every wake-up, once the handlers
+        // it ran have returned: neither early wake-ups nor the time spent
+        // dispatching move the moment the next slide is shown.
+        remaining = remainingMs();
     }
 }
 
