@@ -273,7 +273,14 @@ int readPicture(QImageReader& reader, DibPtr& out)
         if (upright && format == QImage::Format_Indexed8)
             return readIndexedInPlace(reader, claimed, out);
     }
+    // Qt 6.4 leaves the alpha of some pixels unwritten (16-bit PNGs with a
+    // transparent colour): a cleared image of the reader's own format, which
+    // it then decodes into, makes those pixels transparent instead of garbage.
     QImage image;
+    if (claimed.isValid() && format != QImage::Format_Invalid) {
+        image = QImage(claimed, format);
+        image.fill(Qt::transparent);
+    }
     if (!reader.read(&image))
         return kImgLibUnsupported;
     return copyImage(std::move(image), out);

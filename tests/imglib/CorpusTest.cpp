@@ -16,12 +16,17 @@ namespace {
 using namespace imglib_test;
 namespace fs = std::filesystem;
 
-// What Qt's own reader makes of a picture, each colour laid over black.
+// What Qt's own reader makes of a picture, each colour laid over black. It
+// decodes into a cleared image, as the library does: Qt 6.4 leaves some
+// pixels of 16-bit PNGs with a transparent colour unwritten otherwise.
 QImage qtReference(const fs::path& path)
 {
     QImageReader reader(QString::fromStdString(path.string()));
     reader.setAutoTransform(true);
-    return reader.read();
+    QImage image(reader.size(), reader.imageFormat());
+    image.fill(Qt::transparent);
+    reader.read(&image);
+    return image;
 }
 
 QRgb overBlack(QRgb colour)
