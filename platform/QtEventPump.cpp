@@ -140,7 +140,7 @@ private:
     void arrive(std::uint32_t wakeClass);
     bool isOwnTimer(const QObject* object) const;
     void deliverPending();
-    WaitResult sleep(std::uint64_t timeoutMs, std::uint32_t mask);
+    WaitResult sleep(Clock::time_point deadline, std::uint32_t mask);
     void sleepUntilWokenOrFired(QEventLoop& loop, const bool& woken, const bool& fired);
     void forwardLeftoverKeys();
 
@@ -211,15 +211,17 @@ void QtEventPump::Impl::deliverPending()
 
 WaitResult QtEventPump::Impl::wait(std::uint32_t timeoutMs, std::uint32_t mask)
 {
+    // Counted from the call: the time the pending events take to deliver is
+    // part of the time-out, not added to it.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     deliverPending();
-    const WaitResult result = (unseen_ & mask) != 0 ? WaitResult::Input : sleep(timeoutMs, mask);
+    const WaitResult result = (unseen_ & mask) != 0 ? WaitResult::Input : sleep(deadline, mask);
     unseen_ = 0;
     return result;
 }
 
-WaitResult QtEventPump::Impl::sleep(std::uint64_t timeoutMs, std::uint32_t mask)
+WaitResult QtEventPump::Impl::sleep(Clock::time_point deadline, std::uint32_t mask)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     QEventLoop loop;
     QTimer timer;
     // Coarse timers may fire up to 5 % late; the deadline is the point.

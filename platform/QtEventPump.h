@@ -37,8 +37,10 @@ public:
     // Milliseconds of the monotonic clock (since boot on Linux), modulo 2^32.
     std::uint32_t tickCount() override;
     // Delivers what is pending, then sleeps in the event dispatcher until
-    // admitted input arrives or a precise timer ends the time-out. It never
-    // fails: an application quitting its event loops does not end the sleep.
+    // admitted input arrives or a precise timer ends the time-out. The
+    // time-out counts from the call: the delivery is part of it, and slow
+    // handlers run during the wait never lengthen it. It never fails: an
+    // application quitting its event loops does not end the sleep.
     WaitResult waitForInput(std::uint32_t timeoutMs, std::uint32_t wakeMask) override;
     // Lets Qt deliver the events already pending (paints, queued calls, mouse
     // input reach their widgets here), then removes the next key message.
