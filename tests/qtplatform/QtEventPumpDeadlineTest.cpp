@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/QtEventPump.h"
 #include "tests/qtplatform/PumpTestSupport.h"
