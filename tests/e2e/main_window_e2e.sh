@@ -10,57 +10,21 @@
 set -uo pipefail
 
 lumaro=$(realpath "$1")
-work=$(mktemp -d)
-xvfb_pid=
+source "$(dirname "$0")/e2e_support.sh"
 first_pid=
-failures=0
 
 cleanup() {
-    [ -n "$first_pid" ] && kill "$first_pid" 2>/dev/null && wait "$first_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_process "$first_pid"
+    stop_process "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-    echo "  visible windows:" >&2
+describe_failure() {
+    echo "  visible windows:"
     xdotool search --onlyvisible --name '' 2>/dev/null | while read -r w; do
-        echo "    $w '$(xdotool getwindowname "$w")'" >&2
+        echo "    $w '$(xdotool getwindowname "$w")'"
     done
-}
-pass() { echo "ok: $*"; }
-
-# Waits up to $1 tenths of a second for a command to succeed.
-wait_for() {
-    local tenths=$1; shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# Xvfb picks a free display itself and writes its number to descriptor 3
-# once it listens: a number that looks free by the lock files in our /tmp
-# may be taken by a server whose /tmp is another (a container or a chroot
-# on the same machine), and the test would then drive that server.
-start_xvfb() {
-    local display_file="$work/display"
-    # The server's key repeat turns a held key into release and press
-    # pairs that a client tells from real ones only by looking ahead in
-    # its queue; repeats are covered by the unit tests, and here a key
-    # held for a second sends no repeats.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ardelay 60000 \
-        3>"$display_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    if wait_for 50 grep -q . "$display_file"; then
-        export DISPLAY=":$(head -n 1 "$display_file")"
-        wait_for 50 xset q >/dev/null 2>&1 && return 0
-    fi
-    echo "cannot start Xvfb" >&2
-    exit 1
 }
 
 # Every visible window titled "Lumaro": the main window, its message boxes.
@@ -167,7 +131,7 @@ check_start_click() {
     wait_for 50 main_visible && pass "Esc ends the clicked show" || fail "the clicked show did not end"
 }
 
-start_xvfb
+start_xvfb 1280 1024
 export QT_QPA_PLATFORM=xcb
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

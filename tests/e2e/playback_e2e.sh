@@ -15,51 +15,18 @@
 set -uo pipefail
 
 lumaro=$(realpath "$1")
-work=$(mktemp -d)
-xvfb_pid=
+source "$(dirname "$0")/e2e_support.sh"
 lumaro_pid=
-failures=0
 
 cleanup() {
-    [ -n "$lumaro_pid" ] && kill "$lumaro_pid" 2>/dev/null && wait "$lumaro_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_process "$lumaro_pid"
+    stop_process "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# Waits up to $1 tenths of a second for a command to succeed.
-wait_for() {
-    local tenths=$1; shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 screen_width=1280
 screen_height=1024
-
-# Xvfb picks a free display itself and writes its number to descriptor 3
-# once it listens: a number that looks free by the lock files in our /tmp
-# may be taken by a server whose /tmp is another (a container or a chroot
-# on the same machine), and the test would then drive that server.
-start_xvfb() {
-    local display_file="$work/display"
-    # No key repeat: a key is pressed and released by xdotool at once.
-    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -ardelay 60000 \
-        3>"$display_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    if wait_for 50 grep -q . "$display_file"; then
-        export DISPLAY=":$(head -n 1 "$display_file")"
-        wait_for 50 xset q >/dev/null 2>&1 && return 0
-    fi
-    echo "cannot start Xvfb" >&2
-    exit 1
-}
 
 # The colour at the centre of the screen, where every slide is centred.
 centre_colour() {
@@ -170,7 +137,7 @@ stop_by_character() {
     main_visible && pass "the show stopped by $1 stays stopped" || fail "a show started again after $1"
 }
 
-start_xvfb
+start_xvfb "$screen_width" "$screen_height"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 has_light=$(light)

@@ -1,0 +1,51 @@
+# Sourced by the end-to-end scripts: a scratch folder, the pass and fail
+# tally, waiting for a condition, and a private Xvfb.
+
+work=$(mktemp -d)
+xvfb_pid=
+failures=0
+
+# Stops a process the script started, if it still runs.
+stop_process() {
+    [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
+    return 0
+}
+
+# A script may define describe_failure to print what the screen held.
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+    if declare -F describe_failure >/dev/null; then describe_failure >&2; fi
+}
+pass() { echo "ok: $*"; }
+
+# Waits up to $1 tenths of a second for a command to succeed.
+wait_for() {
+    local tenths=$1; shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start_xvfb WIDTH HEIGHT: a server of that size, exported as DISPLAY.
+# Xvfb picks a free display itself and writes its number to descriptor 3
+# once it listens: a number that looks free by the lock files in our /tmp
+# may be taken by a server whose /tmp is another (a container or a chroot
+# on the same machine), and the test would then drive that server.
+# The server's key repeat turns a held key into release and press pairs that
+# a client tells from real ones only by looking ahead in its queue; repeats
+# are covered by the unit tests, and here a key held for a second sends none.
+start_xvfb() {
+    local display_file="$work/display"
+    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp -ardelay 60000 \
+        3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    if wait_for 50 grep -q . "$display_file"; then
+        export DISPLAY=":$(head -n 1 "$display_file")"
+        wait_for 50 xset q >/dev/null 2>&1 && return 0
+    fi
+    echo "cannot start Xvfb" >&2
+    exit 1
+}
