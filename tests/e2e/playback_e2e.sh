@@ -10,7 +10,9 @@
 #   - Space resumes (the light goes off) and the slides advance again;
 #   - Esc ends the show: the main window is back and the light is off;
 #   - a second show ended while paused puts the light back;
-#   - typing w or Ctrl+S stops a show as F8 and Pause do.
+#   - typing w or Ctrl+S stops a show as F8 and Pause do;
+#   - a picture that cannot be opened asks whether to go on, in a box that
+#     stands above the show, and No ends the show.
 # Usage: playback_e2e.sh <path of the lumaro executable>
 set -uo pipefail
 
@@ -137,6 +139,33 @@ stop_by_character() {
     main_visible && pass "the show stopped by $1 stays stopped" || fail "a show started again after $1"
 }
 
+# The visible "Lumaro" window that is not the main window: a message box.
+question_window() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -vx "$main_id" | head -1; }
+question_up() { [ -n "$(question_window)" ]; }
+# The colour at the middle of the box is the box's own, not the slide's.
+question_on_top() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$(question_window)" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    local middle
+    middle=$(import -window root -crop "1x1+$((X + WIDTH / 2))+$((Y + HEIGHT / 2))" -depth 8 txt:- 2>/dev/null \
+        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F')
+    [ -n "$middle" ] && [ "$middle" != "$red" ]
+}
+
+question_above_show() {
+    printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nred.png\nmissing.png\n' \
+        >"$work/show/lumaro.dst"
+    xdotool windowfocus --sync "$main_id" 2>/dev/null
+    sleep 0.3
+    xdotool key F8
+    wait_for 50 main_hidden || { fail "the show with a missing picture did not start"; return 1; }
+    wait_for 50 question_up && pass "a missing picture asks whether to go on" \
+        || { fail "no question for the missing picture"; return 1; }
+    question_on_top && pass "the question stands above the show" || fail "the question is behind the show"
+    xdotool key n
+    wait_for 50 main_visible && pass "No ends the show with the main window back" || fail "the show went on after No"
+}
+
 start_xvfb "$screen_width" "$screen_height"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -145,7 +174,7 @@ has_light=$(light)
 
 make_show
 start_lumaro
-play && play_paused_end && stop_by_character w && stop_by_character ctrl+s
+play && play_paused_end && stop_by_character w && stop_by_character ctrl+s && question_above_show
 
 [ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
 exit $((failures > 0))
