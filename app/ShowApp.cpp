@@ -6,31 +6,8 @@
 
 #include "app/Commands.h"
 #include "app/MainWindow.h"
-#include "platform/QtKeyMapping.h"
+#include "platform/QtKeyMessage.h"
 #include "show/ProfileKeys.h"
-
-namespace {
-
-// A key event as the queue's key message: a release with Alt held is a
-// system-key release, which the routing leaves alone.
-platform::Message keyMessage(const QKeyEvent& key)
-{
-    const bool alt = key.modifiers() & Qt::AltModifier;
-    const bool press = key.type() == QEvent::KeyPress;
-    platform::Message message;
-    if (press) {
-        message.kind = alt ? platform::kSysKeyDown : platform::kKeyDown;
-    } else {
-        message.kind = alt ? platform::kSysKeyUp : platform::kKeyUp;
-    }
-    platform::qtkeys::KeyStroke stroke;
-    stroke.qtKey = key.key();
-    stroke.alt = alt;
-    message.code = platform::qtkeys::virtualKeyOf(stroke);
-    return message;
-}
-
-} // namespace
 
 ShowApp::ShowApp(platform::Platform services)
     : services_(services)
@@ -91,7 +68,8 @@ bool ShowApp::eventFilter(QObject* watched, QEvent* event)
 
 void ShowApp::routeFunctionKeys(const QKeyEvent& key)
 {
-    const int command = router_.route(keyMessage(key), key.isAutoRepeat(), services_.pump.pumpActive());
+    const int command
+        = router_.route(platform::keyMessageOf(key), key.isAutoRepeat(), services_.pump.pumpActive());
     if (command != kNoCommand) {
         MainWindow* window = mainWindow_.get();
         QMetaObject::invokeMethod(

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/QtKeyMapping.h"
+#include "platform/QtKeyMessage.h"
 
 namespace platform {
 
@@ -82,23 +82,6 @@ std::uint32_t wakeClassOf(QEvent::Type type)
     default:
         return type >= QEvent::User && type <= QEvent::MaxUser ? wake::kPosted : 0;
     }
-}
-
-Message messageOf(const QKeyEvent& key)
-{
-    const std::u32string text = key.text().toStdU32String();
-    const Qt::KeyboardModifiers modifiers = key.modifiers();
-    const qtkeys::KeyStroke stroke { key.key(), modifiers.testFlag(Qt::ControlModifier),
-        modifiers.testFlag(Qt::AltModifier), modifiers.testFlag(Qt::KeypadModifier), text };
-    const bool press = key.type() == QEvent::KeyPress;
-    Message message;
-    if (press)
-        message.kind = stroke.alt ? kSysKeyDown : kKeyDown;
-    else
-        message.kind = stroke.alt ? kSysKeyUp : kKeyUp;
-    message.code = qtkeys::virtualKeyOf(stroke);
-    message.character = press ? qtkeys::characterOf(stroke) : 0;
-    return message;
 }
 
 KeyOrigin originOf(QObject* receiver, const QKeyEvent& key)
@@ -180,7 +163,7 @@ bool QtEventPump::Impl::capture(QObject* watched, QKeyEvent* key)
     // program expects repeated key-downs alone.
     if (key->type() == QEvent::KeyRelease && key->isAutoRepeat())
         return true;
-    queue_.push_back(Entry { messageOf(*key), originOf(watched, *key) });
+    queue_.push_back(Entry { keyMessageOf(*key), originOf(watched, *key) });
     arrive(wake::kKey);
     return true;
 }
