@@ -94,11 +94,9 @@ std::vector<fs::path> pngSuite(bool broken)
     return chosen;
 }
 
-TEST(PngSuite, EveryValidFileMatchesQtsOwnReader)
+// Every file decodes into a well-formed block with the pixels Qt's reader gives.
+void expectEachDecodesAsQtReadsIt(const std::vector<fs::path>& files)
 {
-    SKIP_WITHOUT_CORPUS();
-    const auto files = pngSuite(false);
-    EXPECT_EQ(files.size(), 161u);
     for (const fs::path& file : files) {
         int error = 0;
         const Dib dib = readDib(file, &error);
@@ -106,6 +104,14 @@ TEST(PngSuite, EveryValidFileMatchesQtsOwnReader)
         expectWellFormed(dib.get(), file.filename());
         expectSamePixels(dib.get(), qtReference(file), file.filename());
     }
+}
+
+TEST(PngSuite, EveryValidFileMatchesQtsOwnReader)
+{
+    SKIP_WITHOUT_CORPUS();
+    const auto files = pngSuite(false);
+    EXPECT_EQ(files.size(), 161u);
+    expectEachDecodesAsQtReadsIt(files);
 }
 
 TEST(PngSuite, PalettePicturesKeepTheirTable)
@@ -142,13 +148,7 @@ TEST(BmpSuite, GoodFilesDecodeAsQtReadsThem)
     SKIP_WITHOUT_CORPUS();
     const auto files = filesIn(corpusDir() / "bmpsuite" / "g", ".bmp");
     ASSERT_FALSE(files.empty());
-    for (const fs::path& file : files) {
-        int error = 0;
-        const Dib dib = readDib(file, &error);
-        ASSERT_TRUE(dib) << file << " code " << error;
-        expectWellFormed(dib.get(), file.filename());
-        expectSamePixels(dib.get(), qtReference(file), file.filename());
-    }
+    expectEachDecodesAsQtReadsIt(files);
 }
 
 // The suite's own reference pictures, for the files Qt draws as intended.
