@@ -7,10 +7,10 @@
 #include <QtGui/QCloseEvent>
 
 #include "about/FigureFrames.h"
-#include "app/Commands.h"
 #include "platform/Display.h"
 #include "platform/EventPump.h"
 #include "res/AboutTemplate.h"
+#include "res/Commands.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/FunctionKeyRouter.h"
 
-#include "app/Commands.h"
+#include "res/Commands.h"
 
 namespace {
 

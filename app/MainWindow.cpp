@@ -9,18 +9,18 @@
 #include <QtWidgets/QMenuBar>
 
 #include "about/AboutBox.h"
-#include "app/Commands.h"
-#include "app/MessageText.h"
-#include "app/RestrictedMode.h"
 #include "app/WindowResources.h"
+#include "base/MessageText.h"
 #include "picture/SlideViewer.h"
 #include "playback/CaptionBar.h"
 #include "playback/SlideShowRunner.h"
+#include "res/Commands.h"
 #include "res/MenuResources.h"
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
 #include "show/DistributionWriter.h"
 #include "show/ProfileKeys.h"
+#include "show/RestrictedMode.h"
 #include "show/SettingsController.h"
 
 namespace {

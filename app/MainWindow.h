@@ -4,8 +4,8 @@
 
 #include <QtWidgets/QMainWindow>
 
-#include "app/ShowState.h"
-#include "picture/ImageLibrary.h"
+#include "base/ShowState.h"
+#include "picture/ImgLibAdapter.h"
 #include "platform/Platform.h"
 #include "playback/ShowHost.h"
 
@@ -76,7 +76,7 @@ private:
 
     ShowState state_;
     platform::Platform services_;
-    ImgLibrary imageLibrary_;
+    ImgLibAdapter imageLibrary_;
     std::unique_ptr<ControlPanel> controlPanel_;
     std::unique_ptr<CaptionBar> captionBar_;
     std::unique_ptr<SlideViewer> viewer_;

@@ -4,9 +4,9 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
 
-#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "platform/QtKeyMessage.h"
+#include "res/Commands.h"
 #include "show/ProfileKeys.h"
 
 ShowApp::ShowApp(platform::Platform services)

@@ -1,9 +1,9 @@
 #include <QtWidgets/QApplication>
 
-#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "app/ShowApp.h"
 #include "platform/QtPlatform.h"
+#include "res/Commands.h"
 #include "res/Resources.h"
 
 int main(int argc, char** argv)

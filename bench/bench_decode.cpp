@@ -19,7 +19,7 @@
 
 #include <turbojpeg.h>
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 
 #include <sys/resource.h>
 
-#include "app/ShowState.h"
-#include "picture/ImageLibrary.h"
+#include "base/ShowState.h"
+#include "picture/ImgLibAdapter.h"
 #include "picture/SlideViewer.h"
 #include "platform/QtPlatform.h"
 #include "playback/CaptionBar.h"
@@ -164,7 +164,7 @@ struct Rig {
     QTemporaryDir profile;
     ShowFolder show;
     platform::QtPlatform platform;
-    ImgLibrary library;
+    ImgLibAdapter library;
     SlideViewer viewer;
     CaptionBar caption;
     TimedPresenter presenter;

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 
 namespace {
 

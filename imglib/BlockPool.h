@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 
 namespace imglib {
 

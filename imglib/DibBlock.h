@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 
 namespace imglib {
 

@@ -1,4 +1,4 @@
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 
 #include <exception>
 #include <new>

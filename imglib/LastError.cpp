@@ -1,6 +1,6 @@
 #include "imglib/LastError.h"
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 
 namespace imglib {
 

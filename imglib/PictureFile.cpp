@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 
 namespace imglib {
 

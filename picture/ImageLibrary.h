@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 #include "platform/Palette.h"
 
 // The picture library as the slide viewer calls it: the five ImgLib
 // operations behind one interface, so tests can stand a spy in for the
 // library. Each operation keeps the contract of its ImgLib namesake
-// (picture/imglib.h); deletePalette releases a palette from createDIBPalette.
+// (imglib/ImgLib.h); deletePalette releases a palette from createDIBPalette.
 class ImageLibrary {
 public:
     virtual ~ImageLibrary() = default;
@@ -18,16 +18,6 @@ public:
     virtual void dibFree(PackedDib* dib) = 0;
     virtual int lastError() = 0;
     virtual void deletePalette(platform::Palette* palette) { delete palette; }
-};
-
-// The library itself: every call forwards to its ImgLib function.
-class ImgLibrary : public ImageLibrary {
-public:
-    PackedDib* readFileIntoDIB(const char* path) override;
-    PackedDib* reduceDIB(PackedDib* dib, unsigned colours, int option) override;
-    platform::Palette* createDIBPalette(const PackedDib* dib) override;
-    void dibFree(PackedDib* dib) override;
-    int lastError() override;
 };
 
 // Owning handles: a block released with the library's dibFree, a palette with

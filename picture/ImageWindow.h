@@ -3,7 +3,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 #include "platform/Display.h"
 #include "platform/Palette.h"
 

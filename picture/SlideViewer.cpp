@@ -6,10 +6,10 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
 
-#include "app/BoundedText.h"
-#include "app/Commands.h"
-#include "app/MessageText.h"
+#include "base/BoundedText.h"
+#include "base/MessageText.h"
 #include "platform/LineReader.h"
+#include "res/Commands.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/AsciiCase.h"
+#include "base/AsciiCase.h"
 #include "platform/LineReader.h"
 
 namespace platform {

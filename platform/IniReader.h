@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/BoundedText.h"
+#include "base/BoundedText.h"
 
 namespace platform {
 

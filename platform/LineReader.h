@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/BoundedText.h"
+#include "base/BoundedText.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/BoundedText.h"
+#include "base/BoundedText.h"
 
 namespace platform {
 

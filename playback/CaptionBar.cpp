@@ -6,7 +6,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
-#include "app/AsciiCase.h"
+#include "base/AsciiCase.h"
 #include "platform/DialogBuilder.h"
 #include "res/CaptionTemplate.h"
 

@@ -6,7 +6,7 @@
 #include <QtCore/QPoint>
 #include <QtWidgets/QWidget>
 
-#include "app/BoundedText.h"
+#include "base/BoundedText.h"
 #include "playback/Caption.h"
 
 // The caption bar: a borderless black strip, built from the IDD_NAME

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/MessageText.h"
+#include "base/MessageText.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
 #include "playback/ShowFile.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ShowState.h"
+#include "base/ShowState.h"
 #include "picture/SlidePresenter.h"
 #include "platform/Platform.h"
 #include "playback/Caption.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/BoundedText.h"
-#include "app/ShowState.h"
+#include "base/BoundedText.h"
+#include "base/ShowState.h"
 #include "picture/SlidePresenter.h"
 #include "platform/EventPump.h"
 #include "platform/KeyboardLight.h"

@@ -1,7 +1,7 @@
 #include "res/MenuResources.h"
 
-#include "app/Commands.h"
 #include "platform/Message.h"
+#include "res/Commands.h"
 
 namespace res {
 

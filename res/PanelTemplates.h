@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Commands.h"
 #include "platform/DialogTemplate.h"
+#include "res/Commands.h"
 
 // The control panel's two layouts: EXCONTROLS for full mode and RSCONTROLS
 // for restricted mode, both 225 dialog units wide, with the template font at

@@ -1,6 +1,6 @@
 #include "show/ControlPanel.h"
 
-#include "app/BoundedText.h"
+#include "base/BoundedText.h"
 #include "res/PanelTemplates.h"
 #include "show/DelayText.h"
 

@@ -1,6 +1,6 @@
 #include "show/DistributionWriter.h"
 
-#include "app/MessageText.h"
+#include "base/MessageText.h"
 #include "platform/LineReader.h"
 #include "platform/ReplacementFile.h"
 #include "platform/UserAccount.h"

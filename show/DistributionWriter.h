@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ShowState.h"
+#include "base/ShowState.h"
 #include "platform/LineReader.h"
 #include "platform/Platform.h"
 #include "show/SettingsController.h"

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "app/AsciiCase.h"
-#include "app/MessageText.h"
-#include "app/RestrictedMode.h"
+#include "base/AsciiCase.h"
+#include "base/MessageText.h"
 #include "platform/LineReader.h"
 #include "res/PanelTemplates.h"
 #include "show/DelayText.h"
 #include "show/ProfileKeys.h"
+#include "show/RestrictedMode.h"
 #include "show/SlideShowFormat.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/ShowState.h"
+#include "base/ShowState.h"
 #include "platform/DialogControls.h"
 #include "platform/Platform.h"
 

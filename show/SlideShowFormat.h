@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/BoundedText.h"
-#include "app/ShowState.h"
+#include "base/BoundedText.h"
+#include "base/ShowState.h"
 #include "platform/LineReader.h"
 
 // The two slide-show file formats as every reader and the writer see them. A

@@ -6,9 +6,9 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
-#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "platform/scripted/ScriptedPlatform.h"
+#include "res/Commands.h"
 #include "show/ProfileKeys.h"
 
 namespace {

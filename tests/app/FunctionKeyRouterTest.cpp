@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/Commands.h"
+#include "res/Commands.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/imglib.h"
+#include "imglib/ImgLib.h"
 
 // Helpers for the picture library's tests: owning blocks, reading their
 // pixels in picture coordinates, the public corpus and scratch files.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ShowState.h"
+#include "base/ShowState.h"
 #include "picture/SlidePresenter.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "playback/Caption.h"

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "app/ShowState.h"
+#include "base/ShowState.h"
 #include "platform/QtProfileStore.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "res/PanelTemplates.h"

@@ -2,6 +2,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 
+#include "picture/ImgLibAdapter.h"
 #include "tests/viewer/ViewerFixture.h"
 
 namespace viewer_test {
@@ -12,7 +13,7 @@ namespace {
 class LibraryPaintTest : public testing::TestWithParam<const char*> {
 protected:
     platform::scripted::ScriptedPlatform platform;
-    ImgLibrary library;
+    ImgLibAdapter library;
 };
 
 TEST_P(LibraryPaintTest, ShowsTheFileUprightInItsOwnColours)

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/ShowState.h"
+#include "base/ShowState.h"
 #include "platform/UserAccount.h"
 #include "platform/scripted/ScriptedDialogControls.h"
 #include "platform/scripted/ScriptedPlatform.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/BoundedText.h"
+#include "base/BoundedText.h"
 
 // The state of the current slide show, owned by the main window and read and
 // written by the settings, file and playback operations. Plain data: no

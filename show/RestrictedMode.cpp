@@ -1,4 +1,4 @@
-#include "app/RestrictedMode.h"
+#include "show/RestrictedMode.h"
 
 #include "platform/LineReader.h"
 

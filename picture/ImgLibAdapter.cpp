@@ -1,0 +1,26 @@
+#include "picture/ImgLibAdapter.h"
+
+PackedDib* ImgLibAdapter::readFileIntoDIB(const char* path)
+{
+    return ReadFileIntoDIB(path);
+}
+
+PackedDib* ImgLibAdapter::reduceDIB(PackedDib* dib, unsigned colours, int option)
+{
+    return ReduceDIB(dib, colours, option);
+}
+
+platform::Palette* ImgLibAdapter::createDIBPalette(const PackedDib* dib)
+{
+    return CreateDIBPalette(dib);
+}
+
+void ImgLibAdapter::dibFree(PackedDib* dib)
+{
+    DIBFree(dib);
+}
+
+int ImgLibAdapter::lastError()
+{
+    return GetLastImgLibError();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "picture/ImageLibrary.h"
+
+// The library itself: every call forwards to its ImgLib function.
+class ImgLibAdapter : public ImageLibrary {
+public:
+    PackedDib* readFileIntoDIB(const char* path) override;
+    PackedDib* reduceDIB(PackedDib* dib, unsigned colours, int option) override;
+    platform::Palette* createDIBPalette(const PackedDib* dib) override;
+    void dibFree(PackedDib* dib) override;
+    int lastError() override;
+};
