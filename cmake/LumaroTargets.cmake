@@ -1,21 +1,39 @@
-# Shared settings for every target of ours: warnings as errors, the tree root
-# on the include path (headers are included as "folder/Name.h"), and the
-# sanitizers when LUMARO_SANITIZE is on.
+# Shared settings for every target of ours: warnings as errors, headers
+# included as "folder/Name.h", and the sanitizers when LUMARO_SANITIZE is on.
 
 set(LUMARO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
-function(lumaro_apply_defaults target)
+function(lumaro_compile_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(LUMARO_SANITIZE)
     target_compile_options(${target} PRIVATE ${LUMARO_SANITIZER_FLAGS})
     target_link_options(${target} PUBLIC ${LUMARO_SANITIZER_FLAGS})
   endif()
 endfunction()
 
+# For code that stands outside the floors (tests, benchmarks, fuzzers, the
+# executables): the whole tree on the include path.
+function(lumaro_apply_defaults target)
+  lumaro_compile_defaults(${target})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# A folder's target sees its own folder and, through what it links, the
+# folders of those targets, never the whole tree: the folder is published as
+# <build>/floors/<target>/<folder>, a link to the source folder.
+function(lumaro_floor_include_dir name out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(floor ${PROJECT_BINARY_DIR}/floors/${name})
+  get_filename_component(parent ${floor}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${floor}/${folder} SYMBOLIC)
+  set(${out} ${floor} PARENT_SCOPE)
+endfunction()
+
 # lumaro_library(<name> [LIBS <deps>...] [EXCLUDE <files>...] [EXTRA <files>...])
 # A static library of every .cpp in the calling folder (not its subfolders),
-# less EXCLUDE, plus EXTRA (resource files, say).
+# less EXCLUDE, plus EXTRA (resource files, say). LIBS names exactly the
+# targets whose headers the folder includes.
 function(lumaro_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE;EXTRA" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -24,13 +42,15 @@ function(lumaro_library name)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   list(APPEND sources ${ARG_EXTRA})
+  lumaro_floor_include_dir(${name} floor)
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
-    lumaro_apply_defaults(${name})
+    lumaro_compile_defaults(${name})
+    target_include_directories(${name} PUBLIC ${floor})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   else()
     add_library(${name} INTERFACE ${headers})
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${floor})
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
   endif()
 endfunction()
