@@ -54,8 +54,8 @@ MainWindow::MainWindow(platform::Platform services)
     captionBar_ = std::make_unique<CaptionBar>();
     viewer_ = std::make_unique<SlideViewer>(services_, imageLibrary_);
     captionBar_->attachTo(viewer_->backdropWidget());
-    runner_ = std::make_unique<SlideShowRunner>(state_, *this, *captionBar_, *viewer_, services_);
     settings_ = std::make_unique<SettingsController>(state_, *controlPanel_, services_);
+    runner_ = std::make_unique<SlideShowRunner>(state_, *settings_, *this, *captionBar_, *viewer_, services_);
     settings_->loadSettings();
     writer_ = std::make_unique<DistributionWriter>(state_, services_, *settings_);
     warnColourDepth();
@@ -78,7 +78,7 @@ void MainWindow::createPanel()
     state_.restricted = restrictedFileOpens() ? 1 : 0;
     const platform::DialogTemplate& layout = state_.restricted ? res::kRsControls : res::kExControls;
     controlPanel_ = std::make_unique<ControlPanel>(layout, services_.fileDialog, this);
-    controlPanel_->setSwitchShowFile([this] { return switchShowFile(); });
+    controlPanel_->setSwitchShowFile([this] { return settings_->switchShowFile(); });
     connect(controlPanel_.get(), &ControlPanel::commandRequested, this, &MainWindow::onCommand);
     // Alt+S belongs to the accelerator table; the button's own mnemonic for
     // the same key would make both ambiguous, and neither would fire.
@@ -179,16 +179,6 @@ void MainWindow::onInitMenuPopup(QMenu& popup)
     distributionItemAdded_ = true;
     window_resources::insertMenuItem(popup, res::kCreateDistributionPosition, res::kCreateDistributionItem,
         [this](int number) { onCommand(number); });
-}
-
-void MainWindow::pullSettings()
-{
-    settings_->pullSettings();
-}
-
-bool MainWindow::switchShowFile()
-{
-    return settings_->switchShowFile();
 }
 
 void MainWindow::hideMainWindow()

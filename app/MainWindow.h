@@ -51,8 +51,6 @@ public:
     SlideViewer* viewer() const { return viewer_.get(); }
 
     // ShowHost: what the run loop asks of the window.
-    void pullSettings() override;
-    bool switchShowFile() override;
     void hideMainWindow() override;
     void restoreMainWindow() override;
 

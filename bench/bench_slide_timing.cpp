@@ -31,6 +31,7 @@
 #include "playback/CaptionBar.h"
 #include "playback/ShowHost.h"
 #include "playback/SlideShowRunner.h"
+#include "show/ShowStartSettings.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ struct ShowFolder {
     std::string showPath;
 };
 
-class BenchHost : public ShowHost {
+class BenchHost : public ShowHost, public ShowStartSettings {
 public:
     void pullSettings() override { }
     bool switchShowFile() override { return true; }
@@ -196,7 +197,8 @@ void report(benchmark::State& state, const TimedPresenter& presenter)
 void BM_RunLoop(benchmark::State& state)
 {
     Rig rig;
-    SlideShowRunner runner(rig.state, rig.host, rig.caption, rig.presenter, rig.platform.services());
+    SlideShowRunner runner(
+        rig.state, rig.host, rig.host, rig.caption, rig.presenter, rig.platform.services());
     for (auto _ : state)
         runner.runSlideShow();
     report(state, rig.presenter);

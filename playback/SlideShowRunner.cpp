@@ -19,9 +19,10 @@ constexpr std::string_view kReadErrorFormat = "%s\n\nSlide show file read error 
 
 } // namespace
 
-SlideShowRunner::SlideShowRunner(ShowState& state, ShowHost& host, Caption& caption,
-    SlidePresenter& presenter, const platform::Platform& services)
+SlideShowRunner::SlideShowRunner(ShowState& state, ShowStartSettings& settings, ShowHost& host,
+    Caption& caption, SlidePresenter& presenter, const platform::Platform& services)
     : state_(state)
+    , settings_(settings)
     , host_(host)
     , caption_(caption)
     , presenter_(presenter)
@@ -37,8 +38,8 @@ void SlideShowRunner::runSlideShow()
     // on the stack: a Start then must not nest a second show inside it.
     if (state_.running || inProgress_)
         return;
-    host_.pullSettings();
-    if (!host_.switchShowFile())
+    settings_.pullSettings();
+    if (!settings_.switchShowFile())
         return;
     ShowFile file(state_.file.showPath.str());
     if (!file.isOpen())

@@ -9,6 +9,7 @@
 #include "playback/Caption.h"
 #include "playback/ShowHost.h"
 #include "playback/SlideTimer.h"
+#include "show/ShowStartSettings.h"
 
 class ShowFile;
 
@@ -29,8 +30,8 @@ class ShowFile;
 // for its own lifetime: keep it for the life of the process.
 class SlideShowRunner {
 public:
-    SlideShowRunner(ShowState& state, ShowHost& host, Caption& caption, SlidePresenter& presenter,
-        const platform::Platform& services);
+    SlideShowRunner(ShowState& state, ShowStartSettings& settings, ShowHost& host, Caption& caption,
+        SlidePresenter& presenter, const platform::Platform& services);
     ~SlideShowRunner();
     SlideShowRunner(const SlideShowRunner&) = delete;
     SlideShowRunner& operator=(const SlideShowRunner&) = delete;
@@ -71,6 +72,7 @@ private:
     void endShow(ShowFile& file);
 
     ShowState& state_;
+    ShowStartSettings& settings_;
     ShowHost& host_;
     Caption& caption_;
     SlidePresenter& presenter_;

@@ -5,6 +5,7 @@
 #include "base/ShowState.h"
 #include "platform/DialogControls.h"
 #include "platform/Platform.h"
+#include "show/ShowStartSettings.h"
 
 // The show settings and the current slide-show file while no show runs: how
 // they pass between the profile store, a distribution file's header and the
@@ -12,7 +13,7 @@
 // Works on the main window's record through the panel's controls by number.
 // Every failure is told to the user here; only switchShowFile hands a result
 // back. The references are borrowed and outlive the controller.
-class SettingsController {
+class SettingsController : public ShowStartSettings {
 public:
     SettingsController(ShowState& state, platform::DialogControls& panel, platform::Platform& services);
 
@@ -27,10 +28,10 @@ public:
     // Shows the three settings in the panel (a delay outside 0 to 999 becomes 5).
     void pushSettings();
     // Takes the settings from the panel, corrects the delay, stores them.
-    void pullSettings();
+    void pullSettings() override;
     // Adopts the path typed in the panel as the current file. False (after the
     // open error was shown and the old path put back) when it cannot be opened.
-    bool switchShowFile();
+    bool switchShowFile() override;
 
 private:
     ShowState& state_;

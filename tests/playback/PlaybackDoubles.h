@@ -13,6 +13,7 @@
 #include "platform/scripted/ScriptedPlatform.h"
 #include "playback/Caption.h"
 #include "playback/ShowHost.h"
+#include "show/ShowStartSettings.h"
 
 // Recording stand-ins for the caption bar, the slide viewer and the main
 // window, as the playback drives them. Each notes its calls in a shared
@@ -94,9 +95,10 @@ private:
     Journal& journal_;
 };
 
-// The main window: switchShowFile classifies the current file as the real
-// one does (the panel is not involved), or refuses when told to.
-class RecordingHost : public ShowHost {
+// The main window and the settings it holds: switchShowFile classifies the
+// current file as the real one does (the panel is not involved), or refuses
+// when told to.
+class RecordingHost : public ShowHost, public ShowStartSettings {
 public:
     RecordingHost(ShowState& state, Journal& journal)
         : state_(state)

@@ -53,7 +53,7 @@ struct RunnerRig {
     RecordingCaption caption { journal };
     RecordingPresenter presenter { platform.pump, journal };
     RecordingHost host { state, journal };
-    SlideShowRunner runner { state, host, caption, presenter, platform.services() };
+    SlideShowRunner runner { state, host, host, caption, presenter, platform.services() };
 };
 
 } // namespace playback_test
