@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int kSmallestSide = 1; // a header side below this is fitted as this
-constexpr int kLargestSide = 65535; // painters take the sides as 16-bit unsigned values
 constexpr int kMonoEntries = 2;
 constexpr int kNibbleEntries = 16;
 constexpr int kByteEntries = 256;
@@ -109,8 +108,8 @@ void ImageWindow::paintEvent(QPaintEvent*)
 QImage ImageWindow::wrapPicture() const
 {
     const BitmapInfoHeader& header = picture_->header;
-    if (header.biWidth < kSmallestSide || header.biHeight < kSmallestSide || header.biWidth > kLargestSide
-        || header.biHeight > kLargestSide)
+    if (header.biWidth < kSmallestSide || header.biHeight < kSmallestSide
+        || header.biWidth > kImgLibMaxDimension || header.biHeight > kImgLibMaxDimension)
         return {};
     // Qt takes a writable buffer so that giving the image its colour table
     // does not copy the rows; a painter only reads the image it draws.
