@@ -13,6 +13,12 @@ BackdropWindow::BackdropWindow()
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+BackdropWindow::~BackdropWindow()
+{
+    for (QWidget* attached : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        attached->setParent(nullptr);
+}
+
 void BackdropWindow::showCovering(const platform::Rect& desktop)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -9,9 +9,14 @@
 // are its child widgets, so they always stand above it without any help from
 // the window manager; their positions are relative to the backdrop, which is
 // the desktop rectangle. Created hidden; shown and hidden by the slide viewer.
+//
+// Windows attached to the backdrop belong to others: a child still attached
+// when the backdrop goes is given back, hidden and top-level, instead of
+// being destroyed with it. A child the backdrop's owner made goes first.
 class BackdropWindow : public QWidget {
 public:
     BackdropWindow();
+    ~BackdropWindow() override;
 
     // Places the backdrop over the desktop rectangle (pixels, relative to the
     // primary screen), shows it and activates it.

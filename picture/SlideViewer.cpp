@@ -30,25 +30,13 @@ SlideViewer::SlideViewer(const platform::Platform& platform, ImageLibrary& libra
     , cursor_(platform.cursor)
     , boxes_(platform.boxes)
     , library_(library)
-    , picture_(nullptr, DibDeleter { &library })
     , palette_(nullptr, PaletteDeleter { &library })
+    , picture_(nullptr, DibDeleter { &library })
     , backdrop_(std::make_unique<BackdropWindow>())
-    , imageWindow_(new ImageWindow(display_, backdrop_.get()))
+    , imageWindow_(display_, backdrop_.get())
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(QIcon(kViewerIcon));
-}
-
-SlideViewer::~SlideViewer()
-{
-    delete imageWindow_;
-    // Windows attached to the backdrop belong to others: give them back
-    // (hidden, as top-level windows) instead of destroying them with it.
-    for (QWidget* attached : backdrop_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        attached->setParent(nullptr);
-    backdrop_.reset();
-    picture_.reset();
-    palette_.reset();
 }
 
 bool SlideViewer::loadPicture(const char* path)
@@ -68,7 +56,7 @@ bool SlideViewer::loadPicture(const char* path)
     releasePicture();
     picture_ = std::move(decoded);
     if (palette_) {
-        imageWindow_->setPicture(nullptr, nullptr);
+        imageWindow_.setPicture(nullptr, nullptr);
         palette_.reset();
     }
     picture_ = adaptToDisplay(std::move(picture_));
@@ -80,19 +68,19 @@ void SlideViewer::showPicture()
     if (!picture_)
         return;
     backdrop_->showCovering(display_.desktopRect());
-    imageWindow_->setPicture(picture_.get(), palette_.get());
-    imageWindow_->fitToDesktop(picture_.get());
-    imageWindow_->show();
+    imageWindow_.setPicture(picture_.get(), palette_.get());
+    imageWindow_.fitToDesktop(picture_.get());
+    imageWindow_.show();
     // Painted before returning: the show does not run the event loop now.
-    imageWindow_->repaint();
+    imageWindow_.repaint();
 }
 
 void SlideViewer::endPresentation()
 {
     releasePicture();
-    imageWindow_->setPicture(nullptr, nullptr);
+    imageWindow_.setPicture(nullptr, nullptr);
     backdrop_->hide();
-    imageWindow_->hide();
+    imageWindow_.hide();
 }
 
 void SlideViewer::closeEvent(QCloseEvent* event)
@@ -142,7 +130,7 @@ void SlideViewer::releasePicture()
 {
     if (!picture_)
         return;
-    imageWindow_->setPicture(nullptr, nullptr);
+    imageWindow_.setPicture(nullptr, nullptr);
     picture_.reset();
 }
 

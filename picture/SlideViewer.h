@@ -24,7 +24,6 @@
 class SlideViewer : public QWidget, public SlidePresenter {
 public:
     SlideViewer(const platform::Platform& platform, ImageLibrary& library);
-    ~SlideViewer() override;
 
     // Checks that path names a regular file that can be opened for reading,
     // decodes it and adapts it to the display's colours. False after telling
@@ -39,11 +38,11 @@ public:
     void endPresentation() override;
 
     // The backdrop, for a window that must stand above the picture during a
-    // show (the caption bar attaches to it as a child widget). A widget still
-    // attached when the viewer goes is not destroyed with the backdrop: it is
-    // made a hidden top-level window again and stays its owner's.
+    // show (the caption bar attaches to it as a child widget). The viewer
+    // holds such a widget only while it is attached: one still attached when
+    // the viewer goes is given back by the backdrop (see BackdropWindow).
     QWidget* backdropWidget() const { return backdrop_.get(); }
-    const ImageWindow& imageWindow() const { return *imageWindow_; }
+    const ImageWindow& imageWindow() const { return imageWindow_; }
     const PackedDib* picture() const { return picture_.get(); }
     const platform::Palette* palette() const { return palette_.get(); }
 
@@ -63,8 +62,10 @@ private:
     platform::CursorControl& cursor_;
     platform::MessageBoxes& boxes_;
     ImageLibrary& library_;
-    DibPtr picture_;
+    // Declared so that they go in this order: the image window, the
+    // backdrop, the picture, the palette.
     PalettePtr palette_;
+    DibPtr picture_;
     std::unique_ptr<BackdropWindow> backdrop_;
-    ImageWindow* imageWindow_; // a child of the backdrop
+    ImageWindow imageWindow_; // a child of the backdrop
 };
