@@ -189,7 +189,7 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-int onAbout(
+int AboutBox::onAbout(
     platform::EventPump& pump, const platform::Display& display, const std::function<void()>& activate)
 {
     auto box = std::make_unique<AboutBox>(pump, display);

@@ -36,6 +36,13 @@ public:
     AboutBox(platform::EventPump& pump, const platform::Display& display);
     ~AboutBox() override;
 
+    // The main window's handler of the About command, in its four steps: an
+    // About box is created with no parent, runs modally until it is closed,
+    // is destroyed, and then the main window's activation step runs. Returns
+    // the run's result (1 or 2), which the caller need not use.
+    static int onAbout(
+        platform::EventPump& pump, const platform::Display& display, const std::function<void()>& activate);
+
     // The modal run: returns 1 (closed through OK) or 2 (closed otherwise).
     // Unlike QDialog's, the run does not end when the box is hidden: only
     // done() ends it, so that the animation can hide the box and clean up
@@ -83,10 +90,3 @@ private:
     std::int32_t animating_ = 0;
     QEventLoop* modalRun_ = nullptr; // the running exec()'s loop, else null
 };
-
-// The main window's handler of the About command, in its four steps: an
-// About box is created with no parent, runs modally until it is closed, is
-// destroyed, and then the main window's activation step runs. Returns the
-// run's result (1 or 2), which the caller need not use.
-int onAbout(
-    platform::EventPump& pump, const platform::Display& display, const std::function<void()>& activate);

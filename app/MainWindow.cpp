@@ -168,7 +168,7 @@ void MainWindow::onCreateDistributionFile()
 
 void MainWindow::onAbout()
 {
-    ::onAbout(services_.pump, services_.display, [this] { activate(); });
+    AboutBox::onAbout(services_.pump, services_.display, [this] { activate(); });
 }
 
 void MainWindow::onInitMenuPopup(QMenu& popup)

@@ -297,7 +297,7 @@ TEST_F(AboutBoxTest, ActivationStepRunsAfterTheBoxIsGoneHoweverItCloses)
             actAt(at, c.action);
         int activations = 0;
         const Watchdog watchdog;
-        const int result = onAbout(pump, display, [&] {
+        const int result = AboutBox::onAbout(pump, display, [&] {
             ++activations;
             EXPECT_EQ(openBox(), nullptr) << "the box is destroyed before the activation step";
         });
@@ -315,7 +315,7 @@ TEST_F(AboutBoxTest, AReopenedBoxStartsAgainAtFrameZero)
         seen.clear();
         pump.charAt(pump.tickCount() + 5 * kFrameMs + 10, 'x');
         const Watchdog watchdog;
-        onAbout(pump, display, nullptr);
+        AboutBox::onAbout(pump, display, nullptr);
         const std::vector<int> shown = framesShown(background);
         ASSERT_GE(shown.size(), 5u);
         EXPECT_EQ(shown, (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
