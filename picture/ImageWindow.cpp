@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 
@@ -92,6 +93,14 @@ void ImageWindow::fitToDesktop(const PackedDib* picture)
     // desktop is centring in the backdrop.
     move((desktop.width() - size.width) / 2, (desktop.height() - size.height) / 2);
     update();
+}
+
+void ImageWindow::paintNow()
+{
+    repaint();
+    // Qt posts the repaint of a child widget that becomes visible; this one
+    // has already painted every pixel of it.
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
 }
 
 void ImageWindow::paintEvent(QPaintEvent*)

@@ -36,6 +36,10 @@ public:
     // proportions kept to fit the desktop, never enlarged; leaves it hidden
     // and due for a repaint. Does nothing while the window holds no picture.
     void fitToDesktop(const PackedDib* picture);
+    // Paints the window now and puts it on the screen before returning. The
+    // repaint that showing the window scheduled for the event loop is dropped:
+    // it would draw and upload the same picture a second time.
+    void paintNow();
 
     const PackedDib* picture() const { return picture_; }
     const platform::Palette* palette() const { return palette_; }

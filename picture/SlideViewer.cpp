@@ -72,7 +72,7 @@ void SlideViewer::showPicture()
     imageWindow_.fitToDesktop(picture_.get());
     imageWindow_.show();
     // Painted before returning: the show does not run the event loop now.
-    imageWindow_.repaint();
+    imageWindow_.paintNow();
 }
 
 void SlideViewer::endPresentation()

@@ -59,6 +59,11 @@ struct Entry {
     std::optional<KeyOrigin> origin; // none for a translated character
 };
 
+// Only the window system's input and posted work wake a wait. Timers,
+// update requests and exposures are the program's own doing on Qt (a shown
+// window is exposed, a repaint leaves an update behind): counted as input,
+// they would end a wait before its time, and the first wait between slides
+// would never last its floor.
 std::uint32_t wakeClassOf(QEvent::Type type)
 {
     switch (type) {
@@ -74,11 +79,6 @@ std::uint32_t wakeClassOf(QEvent::Type type)
         return wake::kMouseButton;
     case QEvent::MetaCall:
         return wake::kPosted;
-    case QEvent::Timer:
-        return wake::kTimer;
-    case QEvent::UpdateRequest:
-    case QEvent::Expose:
-        return wake::kPaint;
     default:
         return type >= QEvent::User && type <= QEvent::MaxUser ? wake::kPosted : 0;
     }
@@ -114,14 +114,12 @@ private:
     struct Sleep {
         std::uint32_t mask;
         QEventLoop* loop;
-        const QTimer* timer;
         bool woken = false;
     };
 
     bool capturing() const { return pumpDepth_ > 0 && suspendDepth_ == 0 && !redelivering_; }
     bool capture(QObject* watched, QKeyEvent* key);
     void arrive(std::uint32_t wakeClass);
-    bool isOwnTimer(const QObject* object) const;
     void deliverPending();
     WaitResult sleep(Clock::time_point deadline, std::uint32_t mask);
     void sleepUntilWokenOrFired(QEventLoop& loop, const bool& woken, const bool& fired);
@@ -150,7 +148,7 @@ bool QtEventPump::Impl::eventFilter(QObject* watched, QEvent* event)
         return capture(watched, static_cast<QKeyEvent*>(event));
     if (processingDepth_ > 0) {
         const std::uint32_t wakeClass = wakeClassOf(type);
-        if (wakeClass != 0 && !(type == QEvent::Timer && isOwnTimer(watched)))
+        if (wakeClass != 0)
             arrive(wakeClass);
     }
     return false;
@@ -178,12 +176,6 @@ void QtEventPump::Impl::arrive(std::uint32_t wakeClass)
         sleep.woken = true;
         sleep.loop->quit();
     }
-}
-
-bool QtEventPump::Impl::isOwnTimer(const QObject* object) const
-{
-    return std::any_of(
-        sleeps_.begin(), sleeps_.end(), [object](const Sleep* s) { return s->timer == object; });
 }
 
 void QtEventPump::Impl::deliverPending()
@@ -215,7 +207,7 @@ WaitResult QtEventPump::Impl::sleep(Clock::time_point deadline, std::uint32_t ma
         fired = true;
         loop.quit();
     });
-    Sleep sleep { mask, &loop, &timer };
+    Sleep sleep { mask, &loop };
     sleeps_.push_back(&sleep);
     WaitResult result = WaitResult::TimedOut;
     for (bool last = false; !last && !sleep.woken;) {

@@ -17,9 +17,12 @@ namespace platform {
 // (a synchronous repaint, say) do not count; captured keys always do. The wake
 // classes: key presses and releases are keys; mouse moves; button presses,
 // releases, double clicks and the wheel are mouse buttons; queued calls and
-// user events are posted; timer events other than the pump's own are timers;
-// update requests and exposures are paint. Sent messages and hot keys have no
-// Qt counterpart.
+// user events are posted. Only those wake a wait. Timers, update requests and
+// exposures are delivered while it sleeps but never count as input: on Qt
+// they are the program's own work (the update a repaint leaves behind, the
+// exposure of a window it has just shown), so the timer and paint classes of
+// the mask admit nothing here. Sent messages and hot keys have no Qt
+// counterpart either.
 //
 // While a pump is active and capture is not suspended, key presses and
 // releases are kept from their widgets and queued in arrival order as key

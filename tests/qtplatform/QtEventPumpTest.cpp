@@ -49,6 +49,7 @@ public:
     }
 
     InputRecorder window;
+    InputRecorder shown; // hidden until a test shows it
     QtEventPump pump;
     std::vector<std::shared_ptr<Later>> pending; // input arriving from other threads
 };
@@ -136,11 +137,6 @@ TEST_F(QtEventPumpTest, EachWakeClassWakesAWaitThatAdmitsIt)
     auto fromThread = [](std::function<QEvent*(QtEventPumpTest&)> make) {
         return [make](QtEventPumpTest& test) { test.postLater(20ms, make(test)); };
     };
-    auto onTimer = [](std::function<void(QtEventPumpTest&)> act) {
-        return [act](QtEventPumpTest& test) {
-            QTimer::singleShot(20, &test.window, [act, &test] { act(test); });
-        };
-    };
     auto queuedCall = [](QtEventPumpTest& test) {
         test.pending.push_back(std::make_shared<Later>(20ms, [&test] {
             QMetaObject::invokeMethod(
@@ -160,8 +156,6 @@ TEST_F(QtEventPumpTest, EachWakeClassWakesAWaitThatAdmitsIt)
         { "user event", wake::kPosted,
             fromThread([](QtEventPumpTest&) { return new QEvent(QEvent::User); }) },
         { "queued call", wake::kPosted, queuedCall },
-        { "timer", wake::kTimer, onTimer([](QtEventPumpTest&) {}) },
-        { "paint", wake::kPaint, onTimer([](QtEventPumpTest& t) { t.window.update(); }) },
     };
     PumpScope scope(pump);
     for (const WakeCase& c : cases) {
@@ -173,6 +167,36 @@ TEST_F(QtEventPumpTest, EachWakeClassWakesAWaitThatAdmitsIt)
         pending.clear();
         drain();
     }
+}
+
+// Timers, repaints and exposures are the program's own work: they are
+// delivered during the wait but never end it, whatever the mask.
+TEST_F(QtEventPumpTest, TheProgramsOwnTimersPaintsAndExposuresNeverWake)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QtEventPumpTest&)> during; // run 20 ms into the wait
+    };
+    const Case cases[] = {
+        { "timer", [](QtEventPumpTest&) {} },
+        { "update", [](QtEventPumpTest& t) { t.window.update(); } },
+        { "a window shown", [](QtEventPumpTest& t) { t.shown.show(); } },
+    };
+    constexpr std::uint32_t kTimeoutMs = 100;
+    PumpScope scope(pump);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ran = false;
+        QTimer::singleShot(20, &window, [&] {
+            c.during(*this);
+            ran = true;
+        });
+        const auto start = Clock::now();
+        EXPECT_EQ(pump.waitForInput(kTimeoutMs, wake::kAllInput), WaitResult::TimedOut);
+        EXPECT_GE(msSince(start), kTimeoutMs - kEarliness);
+        EXPECT_TRUE(ran);
+    }
+    EXPECT_TRUE(shown.isVisible());
 }
 
 TEST_F(QtEventPumpTest, TimeoutBeyondTheTimersRangeStillSleepsUntilInput)
