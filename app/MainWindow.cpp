@@ -11,6 +11,7 @@
 #include "about/AboutBox.h"
 #include "app/WindowResources.h"
 #include "base/MessageText.h"
+#include "platform/QtDisplay.h"
 #include "picture/SlideViewer.h"
 #include "playback/CaptionBar.h"
 #include "playback/SlideShowRunner.h"
@@ -49,7 +50,7 @@ MainWindow::MainWindow(platform::Platform services)
     buildWindow();
     createPanel();
     fitToPanel();
-    centreOnScreen();
+    centreOnPrimaryScreen();
     controlPanel_->show();
     captionBar_ = std::make_unique<CaptionBar>();
     viewer_ = std::make_unique<SlideViewer>(services_, imageLibrary_);
@@ -100,10 +101,11 @@ void MainWindow::fitToPanel()
     setFixedSize(panel.width(), menuHeight + panel.height());
 }
 
-void MainWindow::centreOnScreen()
+void MainWindow::centreOnPrimaryScreen()
 {
-    const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
-    move(screen.center() - rect().center());
+    const platform::Rect area = services_.display.screens().front().geometry;
+    move(area.left + (area.width() - frameGeometry().width()) / 2,
+        area.top + (area.height() - frameGeometry().height()) / 2);
 }
 
 void MainWindow::warnColourDepth()
@@ -186,8 +188,20 @@ void MainWindow::hideMainWindow()
     hide();
 }
 
+platform::Rect MainWindow::mainWindowFrame() const
+{
+    QRect frame = frameGeometry();
+    if (!platform::windowPositionsKnown() && screen())
+        frame = screen()->geometry();
+    return { frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height() };
+}
+
+// A window whose screen went away during the show would come back where no
+// screen shows it.
 void MainWindow::restoreMainWindow()
 {
+    if (!platform::centreOnAScreen(services_.display.screens(), mainWindowFrame()))
+        centreOnPrimaryScreen();
     showNormal();
     activate();
 }

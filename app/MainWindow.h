@@ -51,6 +51,7 @@ public:
     SlideViewer* viewer() const { return viewer_.get(); }
 
     // ShowHost: what the run loop asks of the window.
+    platform::Rect mainWindowFrame() const override;
     void hideMainWindow() override;
     void restoreMainWindow() override;
 
@@ -63,7 +64,7 @@ private:
     void buildWindow();
     void createPanel();
     void fitToPanel();
-    void centreOnScreen();
+    void centreOnPrimaryScreen();
     void warnColourDepth();
 
     void runSlideShow();

@@ -5,6 +5,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 
+#include "platform/QtDisplay.h"
+
 BackdropWindow::BackdropWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -19,11 +21,18 @@ BackdropWindow::~BackdropWindow()
         attached->setParent(nullptr);
 }
 
-void BackdropWindow::showCovering(const platform::Rect& desktop)
+void BackdropWindow::showCovering(const platform::Screen& screen)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    setGeometry(origin.x() + desktop.left, origin.y() + desktop.top, desktop.width(), desktop.height());
+    const platform::Rect& area = screen.geometry;
+    // On the screen's own Qt screen, so that the window paints at its
+    // device-pixel ratio from the first frame.
+    if (QScreen* target = QGuiApplication::screenAt(QPoint(area.left + area.width() / 2, area.top + area.height() / 2)))
+        setScreen(target);
+    if (!platform::windowPositionsKnown()) {
+        showFullScreen();
+    } else {
+        setGeometry(area.left, area.top, area.width(), area.height());
+    }
     show();
     raise();
     activateWindow();

@@ -5,7 +5,7 @@
 #include "platform/Display.h"
 
 // The black backdrop of a show: one frameless top-level widget that covers
-// the primary screen. The image window and, during a show, the caption bar
+// the show's screen. The image window and, during a show, the caption bar
 // are its child widgets, so they always stand above it without any help from
 // the window manager; their positions are relative to the backdrop, which is
 // the desktop rectangle. Created hidden; shown and hidden by the slide viewer.
@@ -18,9 +18,10 @@ public:
     BackdropWindow();
     ~BackdropWindow() override;
 
-    // Places the backdrop over the desktop rectangle (pixels, relative to the
-    // primary screen), shows it and activates it.
-    void showCovering(const platform::Rect& desktop);
+    // Places the backdrop over the screen, shows it and activates it. Where a
+    // client cannot place its windows (Wayland) it is shown full screen on
+    // that screen instead.
+    void showCovering(const platform::Screen& screen);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,10 +1,12 @@
 #include "picture/ImageWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
 
 namespace {
 
@@ -24,12 +26,12 @@ int scaledSide(int available, int tooLong, int other)
     return static_cast<int>(quotient * double(other));
 }
 
-// The picture's size scaled down to the desktop's right and bottom edges
-// with its proportions kept; a side that fits is never enlarged.
-platform::Size fittedSize(const BitmapInfoHeader& header, const platform::Rect& desktop)
+// The picture's size scaled down to the desktop's device pixels with its
+// proportions kept; a side that fits is never enlarged.
+platform::Size fittedSize(const BitmapInfoHeader& header, const platform::Size& desktop)
 {
-    const int available = desktop.right;
-    const int availableHeight = desktop.bottom;
+    const int available = desktop.width;
+    const int availableHeight = desktop.height;
     const int pictureWidth = std::max(header.biWidth, kSmallestSide);
     const int pictureHeight = std::max(header.biHeight, kSmallestSide);
     platform::Size size { pictureWidth, pictureHeight };
@@ -42,6 +44,17 @@ platform::Size fittedSize(const BitmapInfoHeader& header, const platform::Rect& 
         size.height = scaledSide(available, pictureWidth, pictureHeight);
     }
     return size;
+}
+
+// The logical rectangle that covers the device rectangle place on a screen
+// of that ratio.
+QRect logicalCover(const QRect& place, double ratio)
+{
+    const int left = int(std::floor(place.left() / ratio));
+    const int top = int(std::floor(place.top() / ratio));
+    const int right = int(std::ceil((place.left() + place.width()) / ratio));
+    const int bottom = int(std::ceil((place.top() + place.height()) / ratio));
+    return { left, top, right - left, bottom - top };
 }
 
 // A 4-bit block's rows unpacked into one index per byte, still bottom-up.
@@ -63,9 +76,8 @@ QImage unpackNibbles(const std::uint8_t* rows, int width, int height, std::size_
 
 } // namespace
 
-ImageWindow::ImageWindow(const platform::Display& display, QWidget* backdrop)
+ImageWindow::ImageWindow(QWidget* backdrop)
     : QWidget(backdrop)
-    , display_(display)
 {
     // The stretch covers every pixel; nothing is filled before it, and a paint
     // without a picture leaves what is on the screen.
@@ -81,17 +93,17 @@ void ImageWindow::setPicture(const PackedDib* picture, const platform::Palette* 
     view_ = picture_ ? wrapPicture() : QImage();
 }
 
-void ImageWindow::fitToDesktop(const PackedDib* picture)
+void ImageWindow::fitToDesktop(const PackedDib* picture, const platform::Screen& desktop)
 {
     if (!picture_)
         return;
-    const platform::Rect desktop = display_.desktopRect();
-    const platform::Size size = fittedSize(picture->header, desktop);
+    const platform::Size size = fittedSize(picture->header, desktop.pixels);
+    // Centred over the desktop, in its device pixels; the backdrop covers
+    // exactly the desktop, so this is also the place in the backdrop.
+    devicePlace_ = QRect((desktop.pixels.width - size.width) / 2, (desktop.pixels.height - size.height) / 2,
+        size.width, size.height);
     hide();
-    setGeometry(0, 0, size.width, size.height);
-    // The backdrop covers exactly the desktop rectangle, so centring over the
-    // desktop is centring in the backdrop.
-    move((desktop.width() - size.width) / 2, (desktop.height() - size.height) / 2);
+    setGeometry(logicalCover(devicePlace_, desktop.pixelRatio > 0 ? desktop.pixelRatio : 1.0));
     update();
 }
 
@@ -108,10 +120,19 @@ void ImageWindow::paintEvent(QPaintEvent*)
     if (!picture_ || view_.isNull())
         return;
     QPainter painter(this);
+    // Drawn in device pixels: the painter's own scaling by the ratio is undone.
+    const qreal ratio = devicePixelRatioF();
+    const QTransform toDevice = QTransform::fromScale(1 / ratio, 1 / ratio);
+    const QRect whole(QPoint(0, 0), (QSizeF(size()) * ratio).toSize());
+    const QPoint origin(int(std::lround(x() * ratio)), int(std::lround(y() * ratio)));
+    const QRect target = devicePlace_.translated(-origin);
+    painter.setTransform(toDevice);
+    for (const QRect& margin : QRegion(whole).subtracted(target))
+        painter.fillRect(margin, Qt::black);
     // Rows are stored bottom-up: draw the image upside down. No smooth
     // transform, so scaling drops or repeats whole pixels.
-    painter.setTransform(QTransform(1, 0, 0, -1, 0, height()));
-    painter.drawImage(QRect(0, 0, width(), height()), view_);
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, target.top() + target.bottom() + 1) * toDevice);
+    painter.drawImage(target, view_);
 }
 
 QImage ImageWindow::wrapPicture() const

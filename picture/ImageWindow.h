@@ -10,6 +10,12 @@
 // The window that paints the current slide: a child widget of the backdrop,
 // sized to the picture fitted to the desktop and centred on it.
 //
+// The fit, the centring and the copy are in the screen's device pixels: one
+// picture pixel is one device pixel at any device-pixel ratio. The window's
+// own geometry is in logical pixels and so, on a screen of a ratio above 1,
+// may reach up to a device pixel beyond the picture on each side; those
+// pixels are painted black, as the backdrop is.
+//
 // The picture and palette are borrowed from the slide viewer, which clears
 // them (setPicture with nulls) before it releases either, so a paint never
 // touches a released picture. No paint converts or copies the whole picture:
@@ -26,16 +32,15 @@
 // block's own colour table; indices beyond it paint black.
 class ImageWindow : public QWidget {
 public:
-    // The display is borrowed and must outlive the window; it gives the
-    // desktop rectangle the picture is fitted to.
-    ImageWindow(const platform::Display& display, QWidget* backdrop);
+    explicit ImageWindow(QWidget* backdrop);
 
     // Stores the picture and palette (either may be null) without drawing.
     void setPicture(const PackedDib* picture, const platform::Palette* palette);
     // Sizes and centres the window for the picture, scaled down with its
-    // proportions kept to fit the desktop, never enlarged; leaves it hidden
-    // and due for a repaint. Does nothing while the window holds no picture.
-    void fitToDesktop(const PackedDib* picture);
+    // proportions kept to fit the desktop (the screen the backdrop covers),
+    // never enlarged; leaves it hidden and due for a repaint. Does nothing
+    // while the window holds no picture.
+    void fitToDesktop(const PackedDib* picture, const platform::Screen& desktop);
     // Paints the window now and puts it on the screen before returning. The
     // repaint that showing the window scheduled for the event loop is dropped:
     // it would draw and upload the same picture a second time.
@@ -43,6 +48,9 @@ public:
 
     const PackedDib* picture() const { return picture_; }
     const platform::Palette* palette() const { return palette_; }
+    // Where the picture goes, in device pixels from the desktop's top-left
+    // corner: the fitted size, centred.
+    QRect devicePlace() const { return devicePlace_; }
 
 protected:
     // Draws the held picture over the whole client area; draws nothing while
@@ -53,8 +61,8 @@ private:
     QImage wrapPicture() const;
     QImage withColourTable(QImage image, int entries) const;
 
-    const platform::Display& display_;
     const PackedDib* picture_ = nullptr;
     const platform::Palette* palette_ = nullptr;
     QImage view_; // the picture's rows as Qt sees them, bottom row first
+    QRect devicePlace_;
 };

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/Display.h"
+
 // The slide viewer as the playback drives it. Implemented by SlideViewer;
 // tests use a recording double.
 class SlidePresenter {
 public:
     virtual ~SlidePresenter() = default;
+    // The screen the slides go on from the next showPicture, remembered by its
+    // id: its size and depth are read afresh at every use, and should it go
+    // away, the primary screen takes its place. The primary until told.
+    virtual void presentOn(const platform::Screen& screen) = 0;
     // Decodes the picture at path (NUL-terminated, at most 259 bytes) and makes
     // it the current picture. False after the user was told why not; the
     // previous picture then stays as it was.

@@ -33,10 +33,20 @@ SlideViewer::SlideViewer(const platform::Platform& platform, ImageLibrary& libra
     , palette_(nullptr, PaletteDeleter { &library })
     , picture_(nullptr, DibDeleter { &library })
     , backdrop_(std::make_unique<BackdropWindow>())
-    , imageWindow_(display_, backdrop_.get())
+    , imageWindow_(backdrop_.get())
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(QIcon(kViewerIcon));
+}
+
+void SlideViewer::presentOn(const platform::Screen& screen)
+{
+    screenId_ = screen.id;
+}
+
+platform::Screen SlideViewer::currentScreen() const
+{
+    return platform::screenOrPrimary(display_.screens(), screenId_);
 }
 
 bool SlideViewer::loadPicture(const char* path)
@@ -67,9 +77,10 @@ void SlideViewer::showPicture()
 {
     if (!picture_)
         return;
-    backdrop_->showCovering(display_.desktopRect());
+    const platform::Screen screen = currentScreen();
+    backdrop_->showCovering(screen);
     imageWindow_.setPicture(picture_.get(), palette_.get());
-    imageWindow_.fitToDesktop(picture_.get());
+    imageWindow_.fitToDesktop(picture_.get(), screen);
     imageWindow_.show();
     // Painted before returning: the show does not run the event loop now.
     imageWindow_.paintNow();
@@ -92,7 +103,7 @@ void SlideViewer::closeEvent(QCloseEvent* event)
 DibPtr SlideViewer::adaptToDisplay(DibPtr picture)
 {
     // Measured for every picture: the display may change between slides.
-    const int depth = display_.bitsPerPixel() * display_.planes();
+    const int depth = currentScreen().depth;
     if (depth > kPaletteDepth) {
         palette_.reset();
         return picture;

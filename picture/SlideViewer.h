@@ -33,6 +33,10 @@ public:
     // colour reduction fails: the new picture is then released and the
     // viewer holds neither picture nor palette. Failure messages make the
     // cursor visible while they are up and leave it hidden.
+    // The depth the picture is adapted to, the rectangle it is fitted to and
+    // the area the backdrop covers are those of this screen, the primary's
+    // before the first call and whenever the screen has gone away.
+    void presentOn(const platform::Screen& screen) override;
     bool loadPicture(const char* path) override;
     void showPicture() override;
     void endPresentation() override;
@@ -50,6 +54,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    platform::Screen currentScreen() const;
     DibPtr adaptToDisplay(DibPtr picture);
     DibPtr reduceToDisplay(DibPtr picture, int depth);
     PalettePtr makePalette(const PackedDib* picture);
@@ -66,6 +71,7 @@ private:
     // backdrop, the picture, the palette.
     PalettePtr palette_;
     DibPtr picture_;
+    int screenId_ = -1; // none: the primary
     std::unique_ptr<BackdropWindow> backdrop_;
     ImageWindow imageWindow_; // a child of the backdrop
 };

@@ -1,13 +1,38 @@
 #include "platform/QtDisplay.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <cmath>
+
+#include <QtCore/QVariant>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 
 namespace platform {
 
 namespace {
 constexpr int kDepthWithoutScreen = 32;
 constexpr int kDeepestPalette = 8;
+constexpr const char* kIdProperty = "lumaroScreenId";
+
+// Qt's screen objects live exactly as long as their screens; an id kept on
+// the object goes with it, and a screen that comes later gets a new one.
+int idOf(QScreen* screen)
+{
+    static int lastId = 0;
+    const QVariant id = screen->property(kIdProperty);
+    if (id.isValid())
+        return id.toInt();
+    screen->setProperty(kIdProperty, ++lastId);
+    return lastId;
+}
+
+Screen describe(QScreen* screen)
+{
+    const QRect area = screen->geometry();
+    const double ratio = screen->devicePixelRatio();
+    return { idOf(screen), { area.left(), area.top(), area.left() + area.width(), area.top() + area.height() },
+        { int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio)) }, ratio,
+        screen->depth() };
+}
 } // namespace
 
 int QtDisplay::bitsPerPixel() const
@@ -38,6 +63,24 @@ Rect QtDisplay::desktopRect() const
         return {};
     const QSize size = screen->geometry().size();
     return { 0, 0, size.width(), size.height() };
+}
+
+std::vector<Screen> QtDisplay::screens() const
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return { Screen {} };
+    std::vector<Screen> all { describe(primary) };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            all.push_back(describe(screen));
+    }
+    return all;
+}
+
+bool windowPositionsKnown()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace platform

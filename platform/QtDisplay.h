@@ -4,9 +4,13 @@
 
 namespace platform {
 
-// The primary screen's capabilities, read afresh on every call (the primary
-// screen may change while the program runs). Without any screen it reports a
-// 0 x 0 desktop of 32 bits per pixel.
+// The screens as Qt reports them, read afresh on every call (screens come and
+// go, and the primary may change, while the program runs). The capabilities
+// are the primary screen's. Without any screen it reports one 0 x 0 screen of
+// 32 bits per pixel.
+//
+// A screen's device pixels are its logical size times its device-pixel ratio,
+// rounded: Qt's public interface gives no more exact figure.
 class QtDisplay : public Display {
 public:
     int bitsPerPixel() const override;
@@ -15,6 +19,12 @@ public:
     int paletteSize() const override;
     int numColors() const override;
     Rect desktopRect() const override;
+    std::vector<Screen> screens() const override;
 };
+
+// Whether the window system tells a client where its windows are and lets it
+// place them. Wayland does neither: there a window's position reads as the
+// origin, and only the screen the compositor shows it on is known.
+bool windowPositionsKnown();
 
 } // namespace platform

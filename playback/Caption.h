@@ -22,9 +22,10 @@ public:
     virtual void hideWindow() = 0;
     // Invalidates the whole bar and paints it before returning.
     virtual void paintNow() = 0;
-    // The bar's client size in pixels.
+    // The bar's client size in logical pixels.
     virtual platform::Size clientSize() const = 0;
-    // Moves the bar's top-left corner to (x, y) in screen coordinates without
-    // resizing it, and hides it.
+    // Moves the bar's top-left corner to (x, y), logical pixels from the top-
+    // left corner of the show's screen (the backdrop's), without resizing it,
+    // and hides it.
     virtual void moveAndHide(int x, int y) = 0;
 };

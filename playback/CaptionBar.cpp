@@ -1,9 +1,7 @@
 #include "playback/CaptionBar.h"
 
 #include <QtGui/QFontMetrics>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include "base/AsciiCase.h"
@@ -20,12 +18,6 @@ QColor fromColourRef(std::uint32_t colour)
     return QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF));
 }
 
-QPoint primaryScreenOrigin()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().topLeft() : QPoint();
-}
-
 } // namespace
 
 CaptionBar::CaptionBar()
@@ -34,7 +26,7 @@ CaptionBar::CaptionBar()
     const platform::DialogBuilder builder(res::kCaptionTemplate, *this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    placeAtScreenPosition();
+    move(position_);
     hide();
 }
 
@@ -71,16 +63,16 @@ platform::Size CaptionBar::clientSize() const
 
 void CaptionBar::moveAndHide(int x, int y)
 {
-    screenPosition_ = QPoint(x, y);
+    position_ = QPoint(x, y);
     hide();
-    placeAtScreenPosition();
+    move(position_);
 }
 
 void CaptionBar::attachTo(QWidget* backdrop)
 {
     const bool visible = isVisible();
     setParent(backdrop, Qt::Widget);
-    placeAtScreenPosition();
+    move(position_);
     if (visible)
         showWindow();
 }
@@ -88,7 +80,7 @@ void CaptionBar::attachTo(QWidget* backdrop)
 void CaptionBar::detach()
 {
     setParent(nullptr, kTopLevelFlags);
-    placeAtScreenPosition();
+    move(position_);
     hide();
 }
 
@@ -108,11 +100,4 @@ void CaptionBar::paintEvent(QPaintEvent*)
     const int x = (client.width() - metrics.horizontalAdvance(text)) / 2;
     const int y = client.height() - metrics.height();
     painter.drawText(x, y + metrics.ascent(), text);
-}
-
-void CaptionBar::placeAtScreenPosition()
-{
-    // The backdrop, the bar's parent during a show, covers the primary
-    // screen from its origin.
-    move(parentWidget() ? screenPosition_ - primaryScreenOrigin() : screenPosition_);
 }

@@ -20,9 +20,11 @@
 // Standing above the show: a top-level window could be stacked below the
 // backdrop by the window manager, so during a show the bar is a child widget
 // of the backdrop (attachTo), where it lies above the image window whenever
-// it is shown. Positions passed to moveAndHide are screen coordinates either
-// way; while attached, the bar is visible only while the backdrop is. The
-// backdrop must outlive the attachment (detach before destroying it).
+// it is shown. Positions passed to moveAndHide are relative to the show's
+// screen, which the backdrop covers; while attached, the bar is visible only
+// while the backdrop is. Detached, it keeps the same position as desktop
+// coordinates. The backdrop must outlive the attachment (detach before
+// destroying it).
 class CaptionBar : public QWidget, public Caption {
 public:
     CaptionBar();
@@ -36,9 +38,9 @@ public:
     void moveAndHide(int x, int y) override;
 
     // Makes the bar a child of the backdrop (the slide viewer's
-    // backdropWidget()), keeping its screen position and its visibility.
+    // backdropWidget()), keeping its position and its visibility.
     void attachTo(QWidget* backdrop);
-    // Makes the bar a top-level window again, hidden, at its screen position.
+    // Makes the bar a top-level window again, hidden, at its position.
     void detach();
 
     const LineText& text() const { return text_; }
@@ -48,9 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void placeAtScreenPosition();
 
     LineText text_;
     std::uint32_t textColour_ = kCaptionLightGrey;
-    QPoint screenPosition_;
+    QPoint position_;
 };

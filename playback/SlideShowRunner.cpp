@@ -27,7 +27,8 @@ SlideShowRunner::SlideShowRunner(ShowState& state, ShowStartSettings& settings, 
     , caption_(caption)
     , presenter_(presenter)
     , services_(services)
-    , timer_(state, services.pump, services.light, caption, presenter)
+    , screen_(services.display, presenter, caption)
+    , timer_(state, services.pump, services.light, caption, screen_)
 { }
 
 SlideShowRunner::~SlideShowRunner() = default;
@@ -45,7 +46,7 @@ void SlideShowRunner::runSlideShow()
     if (!file.isOpen())
         return;
     inProgress_ = true;
-    placeCaption();
+    screen_.choose(host_.mainWindowFrame());
     resetFlags();
     host_.hideMainWindow();
     file.countLines();
@@ -59,14 +60,6 @@ void SlideShowRunner::requestStop()
 {
     if (inProgress_)
         timer_.requestStop();
-}
-
-// Centred horizontally on the screen, standing on its bottom edge; hidden.
-void SlideShowRunner::placeCaption()
-{
-    const platform::Rect desktop = services_.display.desktopRect();
-    const platform::Size client = caption_.clientSize();
-    caption_.moveAndHide((desktop.right - client.width) / 2, desktop.bottom - client.height);
 }
 
 void SlideShowRunner::resetFlags()

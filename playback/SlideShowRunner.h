@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "playback/Caption.h"
 #include "playback/ShowHost.h"
+#include "playback/ShowScreen.h"
 #include "playback/SlideTimer.h"
 #include "show/ShowStartSettings.h"
 
@@ -58,7 +59,6 @@ public:
 private:
     enum class PassEnd { ShowOver, NextPass, SamePass };
 
-    void placeCaption();
     void resetFlags();
     void playPasses(ShowFile& file);
     void walkPictureLines(ShowFile& file);
@@ -77,6 +77,7 @@ private:
     Caption& caption_;
     SlidePresenter& presenter_;
     platform::Platform services_;
+    ShowScreen screen_; // between the wait and the presenter
     SlideTimer timer_;
     bool inProgress_ = false;
 };

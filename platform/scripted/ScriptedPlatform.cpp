@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::scripted {
 
@@ -126,10 +127,44 @@ int ScriptedCursor::showCursor(bool show)
     return count_;
 }
 
+Screen makeScreen(int id, const Rect& geometry, double pixelRatio, int depth)
+{
+    return { id, geometry,
+        { int(std::lround(geometry.width() * pixelRatio)), int(std::lround(geometry.height() * pixelRatio)) },
+        pixelRatio, depth };
+}
+
+void ScriptedDisplay::setSize(int width, int height)
+{
+    Screen& primary = screens_.front();
+    primary = makeScreen(primary.id, { primary.geometry.left, primary.geometry.top,
+                                         primary.geometry.left + width, primary.geometry.top + height },
+        primary.pixelRatio, primary.depth);
+}
+
+void ScriptedDisplay::setDepth(int bitsPerPixel, int planes)
+{
+    planes_ = planes;
+    screens_.front().depth = bitsPerPixel * planes;
+}
+
+void ScriptedDisplay::removeScreen(int id)
+{
+    std::erase_if(screens_, [id](const Screen& screen) { return screen.id == id; });
+    if (screens_.empty())
+        screens_.push_back(Screen {});
+}
+
 int ScriptedDisplay::numColors() const
 {
-    const int depth = bits_ * planes_;
+    const int depth = screens_.front().depth;
     return depth <= 8 ? 1 << depth : -1;
+}
+
+Rect ScriptedDisplay::desktopRect() const
+{
+    const Rect& primary = screens_.front().geometry;
+    return { 0, 0, primary.width(), primary.height() };
 }
 
 int ScriptedMessageBoxes::messageBox(const std::string& text, unsigned flags)

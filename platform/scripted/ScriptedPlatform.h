@@ -112,27 +112,36 @@ private:
     int presses_ = 0;
 };
 
+// A screen at that place (logical pixels), its device pixels the logical
+// size times the ratio.
+Screen makeScreen(int id, const Rect& geometry, double pixelRatio = 1.0, int depth = 32);
+
+// Screens given by the test; one 1920 x 1080 screen of 32 bits unless told
+// otherwise. The capabilities are the primary's (the first screen's).
 class ScriptedDisplay : public Display {
 public:
     ScriptedDisplay(int width = 1920, int height = 1080, int bitsPerPixel = 32)
-        : width_(width)
-        , height_(height)
-        , bits_(bitsPerPixel)
+        : screens_ { makeScreen(1, { 0, 0, width, height }, 1.0, bitsPerPixel) }
     { }
-    void setSize(int width, int height) { width_ = width, height_ = height; }
-    void setDepth(int bitsPerPixel, int planes = 1) { bits_ = bitsPerPixel, planes_ = planes; }
+    // The primary's logical size; its device pixels follow at its ratio.
+    void setSize(int width, int height);
+    void setDepth(int bitsPerPixel, int planes = 1);
+    // The primary first; must not be empty.
+    void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
+    void addScreen(const Screen& screen) { screens_.push_back(screen); }
+    // Unplugs a screen; when it was the primary, the next one becomes primary.
+    void removeScreen(int id);
 
-    int bitsPerPixel() const override { return bits_; }
+    int bitsPerPixel() const override { return screens_.front().depth / planes_; }
     int planes() const override { return planes_; }
-    bool hasPaletteCapability() const override { return bits_ * planes_ <= 8; }
-    int paletteSize() const override { return hasPaletteCapability() ? 1 << (bits_ * planes_) : 0; }
+    bool hasPaletteCapability() const override { return screens_.front().depth <= 8; }
+    int paletteSize() const override { return hasPaletteCapability() ? 1 << screens_.front().depth : 0; }
     int numColors() const override;
-    Rect desktopRect() const override { return { 0, 0, width_, height_ }; }
+    Rect desktopRect() const override;
+    std::vector<Screen> screens() const override { return screens_; }
 
 private:
-    int width_;
-    int height_;
-    int bits_;
+    std::vector<Screen> screens_;
     int planes_ = 1;
 };
 

@@ -134,7 +134,7 @@ class CaptionOverShowTest : public testing::Test {
 protected:
     CaptionOverShowTest()
         : rows(kWidth * kHeight * 4, 0xFF)
-        , image(display, &backdrop)
+        , image(&backdrop)
     {
         block.resize(sizeof(BitmapInfoHeader) + rows.size());
         BitmapInfoHeader header { 40, kWidth, kHeight, 1, 32, kBiRgb, std::uint32_t(rows.size()), 0, 0, 0,
@@ -143,9 +143,9 @@ protected:
         std::memcpy(block.data() + sizeof header, rows.data(), rows.size());
         picture = reinterpret_cast<const PackedDib*>(block.data());
 
-        backdrop.showCovering(display.desktopRect());
+        backdrop.showCovering(display.screens().front());
         image.setPicture(picture, nullptr);
-        image.fitToDesktop(picture);
+        image.fitToDesktop(picture, display.screens().front());
         image.show();
         image.repaint();
 

@@ -43,6 +43,12 @@ void RecordingCaption::moveAndHide(int x, int y)
     journal_.push_back("caption at " + std::to_string(x) + "," + std::to_string(y));
 }
 
+void RecordingPresenter::presentOn(const platform::Screen& screen)
+{
+    screenId = screen.id;
+    journal_.push_back("present on " + std::to_string(screen.id));
+}
+
 bool RecordingPresenter::loadPicture(const char* path)
 {
     loads.push_back(path);
@@ -61,7 +67,7 @@ void RecordingPresenter::showPicture()
 {
     if (loaded.empty())
         return;
-    shown.push_back({ loaded, pump_.tickCount() });
+    shown.push_back({ loaded, pump_.tickCount(), screenId });
     journal_.push_back("show " + loaded);
     pump_.advance(paintMs);
 }

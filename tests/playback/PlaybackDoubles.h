@@ -65,6 +65,7 @@ public:
     struct Shown {
         std::string path;
         std::uint32_t tick;
+        int screenId;
     };
 
     RecordingPresenter(platform::scripted::ScriptedEventPump& pump, Journal& journal)
@@ -72,10 +73,12 @@ public:
         , journal_(journal)
     { }
 
+    void presentOn(const platform::Screen& screen) override;
     bool loadPicture(const char* path) override;
     void showPicture() override;
     void endPresentation() override;
 
+    int screenId = -1; // the screen of the last presentOn; -1 before any
     std::uint32_t decodeMs = 0; // for every picture not in decodeMsOf
     std::map<std::string, std::uint32_t> decodeMsOf;
     std::uint32_t paintMs = 0; // time a slide takes to paint
@@ -107,11 +110,13 @@ public:
 
     void pullSettings() override { journal_.push_back("pullSettings"); }
     bool switchShowFile() override;
+    platform::Rect mainWindowFrame() const override { return frame; }
     void hideMainWindow() override;
     void restoreMainWindow() override;
 
     std::function<void()> onRestore;
     bool acceptFile = true;
+    platform::Rect frame { 100, 100, 400, 300 }; // on the scripted primary screen
     bool mainWindowVisible = true;
     int restores = 0;
 
