@@ -26,7 +26,8 @@ void BackdropWindow::showCovering(const platform::Screen& screen)
     const platform::Rect& area = screen.geometry;
     // On the screen's own Qt screen, so that the window paints at its
     // device-pixel ratio from the first frame.
-    if (QScreen* target = QGuiApplication::screenAt(QPoint(area.left + area.width() / 2, area.top + area.height() / 2)))
+    if (QScreen* target
+        = QGuiApplication::screenAt(QPoint(area.left + area.width() / 2, area.top + area.height() / 2)))
         setScreen(target);
     if (!platform::windowPositionsKnown()) {
         showFullScreen();

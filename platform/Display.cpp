@@ -32,7 +32,8 @@ const Screen& screenUnderCentre(const std::vector<Screen>& screens, const Rect& 
 
 const Screen& screenOrPrimary(const std::vector<Screen>& screens, int id)
 {
-    const auto found = std::find_if(screens.begin(), screens.end(), [id](const Screen& s) { return s.id == id; });
+    const auto found
+        = std::find_if(screens.begin(), screens.end(), [id](const Screen& s) { return s.id == id; });
     return found != screens.end() ? *found : screens.front();
 }
 

@@ -29,7 +29,8 @@ Screen describe(QScreen* screen)
 {
     const QRect area = screen->geometry();
     const double ratio = screen->devicePixelRatio();
-    return { idOf(screen), { area.left(), area.top(), area.left() + area.width(), area.top() + area.height() },
+    return { idOf(screen),
+        { area.left(), area.top(), area.left() + area.width(), area.top() + area.height() },
         { int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio)) }, ratio,
         screen->depth() };
 }

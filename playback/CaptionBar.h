@@ -50,7 +50,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-
     LineText text_;
     std::uint32_t textColour_ = kCaptionLightGrey;
     QPoint position_;

@@ -137,8 +137,9 @@ Screen makeScreen(int id, const Rect& geometry, double pixelRatio, int depth)
 void ScriptedDisplay::setSize(int width, int height)
 {
     Screen& primary = screens_.front();
-    primary = makeScreen(primary.id, { primary.geometry.left, primary.geometry.top,
-                                         primary.geometry.left + width, primary.geometry.top + height },
+    primary = makeScreen(primary.id,
+        { primary.geometry.left, primary.geometry.top, primary.geometry.left + width,
+            primary.geometry.top + height },
         primary.pixelRatio, primary.depth);
 }
 
