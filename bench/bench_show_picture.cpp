@@ -33,6 +33,10 @@ public:
     int paletteSize() const override { return 0; }
     int numColors() const override { return -1; }
     platform::Rect desktopRect() const override { return { 0, 0, kScreenWidth, kScreenHeight }; }
+    std::vector<platform::Screen> screens() const override
+    {
+        return { { 1, desktopRect(), { kScreenWidth, kScreenHeight }, 1.0, 32 } };
+    }
 };
 
 // A library whose one picture is a 32-bit 6000 x 4000 block with a pattern.
