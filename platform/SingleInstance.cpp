@@ -1,11 +1,21 @@
 #include "platform/SingleInstance.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -13,8 +23,18 @@ namespace platform {
 
 namespace {
 
+// A request is "raise\n" alone, or "open\n" and a path ended by a NUL byte
+// (a path may hold any other byte, a line break among them).
 const QByteArray kRaiseRequest = "raise\n";
+const QByteArray kOpenRequest = "open\n";
+constexpr qsizetype kMaxPathBytes = 4096;
 constexpr int kConnectTimeoutMs = 2000;
+// How long a request may take to arrive whole before its connection is dropped.
+constexpr int kRequestTimeoutMs = 2000;
+// How long a start waits for a copy that holds the lock to listen; it takes
+// the lock just before it listens, so this is ample even on a loaded machine.
+constexpr int kReachTimeoutMs = 10000;
+constexpr auto kRetryInterval = std::chrono::milliseconds(20);
 
 // The user's runtime folder (private to the user), else the temporary folder;
 // the name carries the user id either way.
@@ -48,16 +68,118 @@ bool peerIsSameUser(qintptr descriptor)
 #endif
 }
 
+QByteArray encodeRequest(std::string_view path)
+{
+    if (path.empty()) {
+        return kRaiseRequest;
+    }
+    return kOpenRequest + QByteArray(path.data(), static_cast<qsizetype>(path.size())) + '\0';
+}
+
+enum class Parse { Incomplete, Complete, Invalid };
+
+// Reads a request from the bytes received so far; on Complete, path holds
+// the path it carries (empty for a plain raise).
+Parse parseRequest(const QByteArray& bytes, std::string& path)
+{
+    for (const QByteArray& kind : { kRaiseRequest, kOpenRequest }) {
+        const qsizetype common = std::min(bytes.size(), kind.size());
+        if (bytes.left(common) != kind.left(common)) {
+            continue;
+        }
+        if (bytes.size() < kind.size()) {
+            return Parse::Incomplete;
+        }
+        if (kind == kRaiseRequest) {
+            return bytes.size() == kind.size() ? Parse::Complete : Parse::Invalid;
+        }
+        const qsizetype end = bytes.indexOf('\0', kind.size());
+        if (end < 0) {
+            return bytes.size() - kind.size() > kMaxPathBytes ? Parse::Invalid : Parse::Incomplete;
+        }
+        if (end == kind.size() || end + 1 != bytes.size() || end - kind.size() > kMaxPathBytes) {
+            return Parse::Invalid;
+        }
+        path.assign(bytes.constData() + kind.size(), static_cast<size_t>(end - kind.size()));
+        return Parse::Complete;
+    }
+    return Parse::Invalid;
+}
+
+enum class Lock { Held, Taken, Unusable };
+
 } // namespace
 
 struct SingleInstance::Impl {
     std::string name;
+    int lockDescriptor = -1;
     std::unique_ptr<QLocalServer> server;
-    std::function<void()> onRaise;
+    RequestHandler onRequest;
+
+    ~Impl()
+    {
+        server.reset();
+        if (lockDescriptor >= 0) {
+            ::close(lockDescriptor);
+        }
+    }
 
     QString qName() const { return QString::fromStdString(name); }
 
-    // A request is the few bytes of kRaiseRequest; anything else is dropped.
+    // The lock file is ours alone: never followed through a link, and only
+    // used when this user owns it (in a shared temporary folder another user
+    // could have put a file of theirs at the name).
+    Lock tryLock()
+    {
+        if (lockDescriptor < 0) {
+            const std::string path = name + ".lock";
+            lockDescriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            struct stat status { };
+            if (lockDescriptor >= 0
+                && (::fstat(lockDescriptor, &status) != 0 || !S_ISREG(status.st_mode)
+                    || status.st_uid != ::getuid())) {
+                ::close(lockDescriptor);
+                lockDescriptor = -1;
+            }
+            if (lockDescriptor < 0) {
+                return Lock::Unusable;
+            }
+        }
+        if (::flock(lockDescriptor, LOCK_EX | LOCK_NB) == 0) {
+            return Lock::Held;
+        }
+        return errno == EWOULDBLOCK ? Lock::Taken : Lock::Unusable;
+    }
+
+    // True when a running copy of this user took the request.
+    bool handOver(std::string_view path) const
+    {
+        QLocalSocket socket;
+        socket.connectToServer(qName());
+        if (!socket.waitForConnected(kConnectTimeoutMs) || !peerIsSameUser(socket.socketDescriptor())) {
+            return false;
+        }
+        socket.write(encodeRequest(path));
+        const bool written = socket.waitForBytesWritten(kConnectTimeoutMs) || socket.bytesToWrite() == 0;
+        socket.disconnectFromServer();
+        return written;
+    }
+
+    bool listen(bool removeLeftover)
+    {
+        server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] {
+            while (QLocalSocket* socket = server->nextPendingConnection()) {
+                accept(socket);
+            }
+        });
+        if (removeLeftover) {
+            QLocalServer::removeServer(qName());
+        }
+        return server->listen(qName());
+    }
+
     void accept(QLocalSocket* socket)
     {
         if (!peerIsSameUser(socket->socketDescriptor())) {
@@ -65,14 +187,18 @@ struct SingleInstance::Impl {
             socket->deleteLater();
             return;
         }
-        auto consume = [this, socket] {
-            if (socket->bytesAvailable() < kRaiseRequest.size()) {
+        QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
+        auto received = std::make_shared<QByteArray>();
+        auto consume = [this, socket, received] {
+            received->append(socket->readAll());
+            std::string path;
+            const Parse parse = parseRequest(*received, path);
+            if (parse == Parse::Incomplete) {
                 return;
             }
-            const bool raise = socket->read(kRaiseRequest.size()) == kRaiseRequest;
             socket->disconnectFromServer();
-            if (raise && onRaise) {
-                onRaise();
+            if (parse == Parse::Complete && onRequest) {
+                onRequest(path);
             }
         };
         QObject::connect(socket, &QLocalSocket::readyRead, socket, consume);
@@ -94,38 +220,37 @@ const std::string& SingleInstance::serverName() const
     return impl_->name;
 }
 
-bool SingleInstance::signalRunningCopy()
+SingleInstance::Start SingleInstance::start(std::string_view path, RequestHandler onRequest)
 {
-    QLocalSocket socket;
-    socket.connectToServer(impl_->qName());
-    // A socket of another user at this name is no copy of ours: this start
-    // runs (and cannot listen there, so a later start will not find it).
-    if (!socket.waitForConnected(kConnectTimeoutMs) || !peerIsSameUser(socket.socketDescriptor())) {
-        return false;
-    }
-    socket.write(kRaiseRequest);
-    socket.waitForBytesWritten(kConnectTimeoutMs);
-    socket.disconnectFromServer();
-    return true;
-}
-
-bool SingleInstance::listen(std::function<void()> onRaise)
-{
-    impl_->onRaise = std::move(onRaise);
-    impl_->server = std::make_unique<QLocalServer>();
-    impl_->server->setSocketOptions(QLocalServer::UserAccessOption);
-    QObject::connect(impl_->server.get(), &QLocalServer::newConnection, impl_->server.get(), [this] {
-        while (QLocalSocket* socket = impl_->server->nextPendingConnection()) {
-            impl_->accept(socket);
+    impl_->onRequest = std::move(onRequest);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        switch (impl_->tryLock()) {
+        case Lock::Held:
+            // No live copy holds the lock, so a socket file at the name is
+            // one a copy left when it ended without removing it.
+            impl_->listen(true);
+            return Start::First;
+        case Lock::Unusable:
+            // Without the lock nothing tells a leftover socket from a live
+            // one: the name is used only if it is free.
+            if (impl_->handOver(path)) {
+                return Start::HandedOver;
+            }
+            impl_->listen(false);
+            return Start::First;
+        case Lock::Taken:
+            if (impl_->handOver(path)) {
+                return Start::HandedOver;
+            }
+            break;
         }
-    });
-    if (impl_->server->listen(impl_->qName())) {
-        return true;
+        if (waited.elapsed() >= kReachTimeoutMs) {
+            return Start::NoAnswer;
+        }
+        std::this_thread::sleep_for(kRetryInterval);
     }
-    // Nobody answered at this name a moment ago, so what stands there is the
-    // socket file of a copy that ended without removing it.
-    QLocalServer::removeServer(impl_->qName());
-    return impl_->server->listen(impl_->qName());
 }
 
 } // namespace platform
