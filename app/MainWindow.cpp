@@ -39,7 +39,7 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
 
 } // namespace
 
-MainWindow::MainWindow(platform::Platform services)
+MainWindow::MainWindow(platform::Platform services, std::string_view startShowFile)
     : services_(services)
 {
     const auto command = [this](int number) { onCommand(number); };
@@ -57,7 +57,7 @@ MainWindow::MainWindow(platform::Platform services)
     captionBar_->attachTo(viewer_->backdropWidget());
     settings_ = std::make_unique<SettingsController>(state_, *controlPanel_, services_);
     runner_ = std::make_unique<SlideShowRunner>(state_, *settings_, *this, *captionBar_, *viewer_, services_);
-    settings_->loadSettings();
+    settings_->loadSettings(startShowFile);
     writer_ = std::make_unique<DistributionWriter>(state_, services_, *settings_);
     warnColourDepth();
     activate();
@@ -131,6 +131,26 @@ void MainWindow::activate()
 {
     raise();
     activateWindow();
+}
+
+bool MainWindow::showInProgress() const
+{
+    return runner_ && runner_->inProgress();
+}
+
+void MainWindow::moveToFolder(std::string_view showFile)
+{
+    if (!controlPanel_) {
+        return;
+    }
+    if (!showFile.empty()) {
+        controlPanel_->setControlText(res::panel::kPathEdit, showFile);
+        switchShowFile();
+        return;
+    }
+    if (settings_->openShowFile(state_.file.showPath.view()) && state_.file.isDistribution) {
+        settings_->readFileSettings(state_.file.showPath.view());
+    }
 }
 
 void MainWindow::onCommand(int command)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include <QtWidgets/QMainWindow>
 
@@ -32,8 +33,9 @@ class MainWindow : public QMainWindow, public ShowHost {
 
 public:
     // Builds the whole interface, loads the settings and runs the colour-depth
-    // warning; the window is still hidden on return.
-    explicit MainWindow(platform::Platform services);
+    // warning; the window is still hidden on return. In full mode a non-empty
+    // startShowFile is the current show in place of the profile's.
+    explicit MainWindow(platform::Platform services, std::string_view startShowFile = {});
     ~MainWindow() override;
 
     // The message map: Start, Create Distribution File and About; any other
@@ -43,6 +45,14 @@ public:
     // The activation step: the window becomes the active one and takes the
     // keyboard, so its accelerators and the panel's controls act at once.
     void activate();
+
+    // Whether a show's run loop is on the stack.
+    bool showInProgress() const;
+    // After the working folder has changed under an idle window: a non-empty
+    // showFile becomes the current show as if chosen with Browse; otherwise
+    // the current show is opened afresh in the new folder (a relative path now
+    // names the file there), its header settings taken if it has one.
+    void moveToFolder(std::string_view showFile);
 
     ShowState& state() { return state_; }
     const ShowState& state() const { return state_; }

@@ -3,7 +3,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 
+#include <unistd.h>
+
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "platform/QtKeyMessage.h"
 #include "res/Commands.h"
@@ -23,22 +27,42 @@ ShowApp::~ShowApp()
     }
 }
 
-bool ShowApp::startUp()
+ShowApp::StartUp ShowApp::startUp(const std::string& handOverPath, const std::string& startShowFile)
 {
     QCoreApplication::setOrganizationName(profile::kRoot);
     QCoreApplication::setApplicationName(kWindowTitle);
-    if (singleInstance_.signalRunningCopy()) {
-        return false;
+    // The socket listens before the window exists, so a start made during the
+    // construction (while the colour warning waits for an answer, say) does
+    // not become a second copy.
+    switch (singleInstance_.start(handOverPath, [this](const std::string& path) { onLaterStart(path); })) {
+    case platform::SingleInstance::Start::First:
+        break;
+    case platform::SingleInstance::Start::HandedOver:
+        return StartUp::HandedOver;
+    case platform::SingleInstance::Start::NoAnswer:
+        return StartUp::NoAnswer;
     }
-    // Listening before the window exists keeps a start made during the
-    // construction (while the colour warning waits for an answer, say) from
-    // becoming a second copy.
-    singleInstance_.listen([this] { bringMainWindowForward(); });
-    mainWindow_ = std::make_unique<MainWindow>(services_);
+    mainWindow_ = std::make_unique<MainWindow>(services_, startShowFile);
     mainWindow_->show();
     mainWindow_->repaint();
     QCoreApplication::instance()->installEventFilter(this);
-    return true;
+    return StartUp::Running;
+}
+
+// A restricted copy keeps the folder its show was handed out in: its mode was
+// settled there at start and cannot follow a move.
+void ShowApp::onLaterStart(const std::string& path)
+{
+    bringMainWindowForward();
+    if (path.empty() || !mainWindow_ || busy() || mainWindow_->state().restricted) {
+        return;
+    }
+    std::string error;
+    const std::optional<StartPlace> place = startPlaceOf(path, error);
+    if (!place || ::chdir(place->folder.c_str()) != 0) {
+        return;
+    }
+    mainWindow_->moveToFolder(place->showFile);
 }
 
 // Minimise, then restore: brings the window back on screen and active, also
@@ -52,6 +76,13 @@ void ShowApp::bringMainWindowForward()
     mainWindow_->showNormal();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+}
+
+// A show, the About box's animation or a modal box or dialog owns the
+// program's attention; changing the show under any of them is not wanted.
+bool ShowApp::busy() const
+{
+    return mainWindow_->showInProgress() || services_.pump.pumpActive() || QApplication::activeModalWidget();
 }
 
 bool ShowApp::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QtCore/QObject>
 
@@ -14,6 +15,9 @@ class QKeyEvent;
 // The application object: names the profile root, lets one copy run per user,
 // creates and shows the main window, and routes the F2 and F8 releases to it
 // as commands wherever the keyboard focus is among the program's windows.
+// A later start comes to it through the single-instance socket: the main
+// window comes forward and, in full mode while the program is idle, moves to
+// the folder and show that start was given.
 //
 // The platform services are borrowed and must outlive the object; the main
 // window is owned and ends with it. Make it after the QApplication.
@@ -22,10 +26,17 @@ public:
     explicit ShowApp(platform::Platform services);
     ~ShowApp() override;
 
-    // Runs once before the event loop. False when another copy was running:
-    // that copy has been asked to come forward, this process made no window
-    // and should end with status 0.
-    bool startUp();
+    enum class StartUp {
+        Running, // the main window is up: run the event loop
+        HandedOver, // a running copy took the start: end with status 0
+        NoAnswer, // a running copy holds the lock but never answered: end
+    };
+
+    // Runs once before the event loop. handOverPath (absolute; empty: none)
+    // goes to a copy that already runs; otherwise the main window comes up
+    // with startShowFile (absolute; empty: the profile's) as its show in full
+    // mode. The working folder is already the one to start in.
+    StartUp startUp(const std::string& handOverPath = {}, const std::string& startShowFile = {});
 
     // Null before a successful startUp.
     MainWindow* mainWindow() const { return mainWindow_.get(); }
@@ -36,7 +47,9 @@ protected:
 
 private:
     void routeFunctionKeys(const QKeyEvent& key);
+    void onLaterStart(const std::string& path);
     void bringMainWindowForward();
+    bool busy() const;
 
     platform::Platform services_;
     platform::SingleInstance singleInstance_;

@@ -1,20 +1,68 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <QtWidgets/QApplication>
 
+#include <unistd.h>
+
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/ShowApp.h"
 #include "platform/QtPlatform.h"
 #include "res/Commands.h"
 #include "res/Resources.h"
 
+namespace {
+
+// Status of a start that found a running copy holding the lock that never
+// answered: this process runs no second copy.
+constexpr int kNoAnswerStatus = 1;
+
+// The command line's own answers and errors, given before any window system
+// is opened. Nullopt when the program should start.
+std::optional<int> answerCommandLine(const CommandLine& commandLine)
+{
+    switch (commandLine.action) {
+    case CommandLine::Action::Run:
+        break;
+    case CommandLine::Action::PrintHelp:
+    case CommandLine::Action::PrintVersion:
+        std::fputs(commandLine.text.c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Fail:
+        std::fputs(commandLine.text.c_str(), stderr);
+        return CommandLine::kUsageErrorStatus;
+    }
+    const std::string& folder = commandLine.place.folder;
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "lumaro: %s: %s\n", folder.c_str(), std::strerror(errno));
+        return CommandLine::kUsageErrorStatus;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (const std::optional<int> status = answerCommandLine(commandLine)) {
+        return *status;
+    }
     QApplication application(argc, argv);
     initLumaroResources();
     platform::QtPlatform qtPlatform({ kWindowTitle, {} });
     ShowApp showApp(qtPlatform.services());
     qtPlatform.setDialogParent([&showApp] { return static_cast<QWidget*>(showApp.mainWindow()); });
-    if (!showApp.startUp()) {
+    switch (showApp.startUp(commandLine.path, commandLine.place.showFile)) {
+    case ShowApp::StartUp::Running:
+        return application.exec();
+    case ShowApp::StartUp::HandedOver:
         return 0;
+    case ShowApp::StartUp::NoAnswer:
+        std::fputs("lumaro: a running copy holds the lock but does not answer\n", stderr);
+        return kNoAnswerStatus;
     }
-    return application.exec();
+    return kNoAnswerStatus;
 }

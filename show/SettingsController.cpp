@@ -30,7 +30,7 @@ SettingsController::SettingsController(
     , services_(services)
 { }
 
-void SettingsController::loadSettings()
+void SettingsController::loadSettings(std::string_view startShowFile)
 {
     state_.running = 0;
     state_.waitArmed = 0;
@@ -46,16 +46,20 @@ void SettingsController::loadSettings()
         state_.settings.loop = profile.readInt(profile::kSection, profile::kLoop, profile::kDefaultLoop);
         state_.settings.displayName
             = profile.readInt(profile::kSection, profile::kDisplayName, profile::kDefaultDisplayName);
-        path = profile.readString(profile::kSection, profile::kSlideShow, profile::kDefaultSlideShow);
+        if (startShowFile.empty())
+            path = profile.readString(profile::kSection, profile::kSlideShow, profile::kDefaultSlideShow);
+        else
+            path.assign(startShowFile);
     }
     state_.file.showPath = path;
-    openShowFile(state_.file.showPath.view());
+    if (openShowFile(state_.file.showPath.view()) && !state_.restricted && !startShowFile.empty())
+        services_.profile.writeString(profile::kSection, profile::kSlideShow, path.view());
     if (state_.file.isDistribution)
         readFileSettings(state_.file.showPath.view());
     pushSettings();
 }
 
-void SettingsController::openShowFile(std::string_view path)
+bool SettingsController::openShowFile(std::string_view path)
 {
     const std::string name(path);
     state_.file.isDistribution = 0;
@@ -63,7 +67,7 @@ void SettingsController::openShowFile(std::string_view path)
     if (kind == showformat::FileKind::Unreadable) {
         services_.boxes.messageBox(fillMessage(kOpenError, { name }), platform::mb::kOkStop);
         panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
-        return;
+        return false;
     }
     if (kind == showformat::FileKind::Distribution) {
         state_.file.isDistribution = 1;
@@ -74,6 +78,7 @@ void SettingsController::openShowFile(std::string_view path)
     panel_.setControlText(panel::kNowShowingLabel, kNowShowing);
     panel_.setControlText(panel::kPathEdit, path);
     panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
+    return true;
 }
 
 void SettingsController::readFileSettings(std::string_view path)

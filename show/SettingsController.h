@@ -18,11 +18,15 @@ public:
     SettingsController(ShowState& state, platform::DialogControls& panel, platform::Platform& services);
 
     // Once at start: the settings from the profile (full mode) or from
-    // "lumrest.dst" (restricted mode), then the current file opened.
-    void loadSettings();
+    // "lumrest.dst" (restricted mode), then the current file opened. In full
+    // mode a non-empty startShowFile is the current file in place of the
+    // profile's, as if chosen with Browse: a distribution file's settings
+    // then come from its header, and the profile keeps its path once it opens.
+    void loadSettings(std::string_view startShowFile = {});
     // Opens and classifies the slide-show file at path and shows it in the
-    // panel; never changes showPath or the settings.
-    void openShowFile(std::string_view path);
+    // panel; never changes showPath or the settings. False when it could not
+    // be opened (the error has been shown).
+    bool openShowFile(std::string_view path);
     // Takes the three settings from a distribution file's header and shows them.
     void readFileSettings(std::string_view path);
     // Shows the three settings in the panel (a delay outside 0 to 999 becomes 5).

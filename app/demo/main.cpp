@@ -212,6 +212,9 @@ bool writeShow(const QDir& folder, const std::vector<DemoPicture>& pictures)
 
 int main(int argc, char** argv)
 {
+    // Nothing is shown: the pictures are drawn on QImage, so no display is
+    // needed, and a build over SSH or in a container can make the demo too.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: lumaro-demo <folder>\n");

@@ -10,9 +10,11 @@
 #include <QtWidgets/QApplication>
 
 #include "app/MainWindow.h"
+#include "base/ShowState.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
+#include "show/ProfileKeys.h"
 
 namespace {
 
@@ -54,9 +56,9 @@ protected:
         QDir::setCurrent(previous_);
     }
 
-    MainWindow& startActive(ShowApp& app)
+    MainWindow& startActive(ShowApp& app, const std::string& showFile = {})
     {
-        EXPECT_TRUE(app.startUp());
+        EXPECT_EQ(app.startUp(showFile, showFile), ShowApp::StartUp::Running);
         MainWindow& window = *app.mainWindow();
         window.activate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -93,7 +95,7 @@ TEST_F(ShowAppTest, ASecondStartBringsTheHiddenFirstForwardAndMakesNoWindow)
 
     ScriptedPlatform secondPlatform;
     ShowApp second(secondPlatform.services());
-    EXPECT_FALSE(second.startUp());
+    EXPECT_EQ(second.startUp(), ShowApp::StartUp::HandedOver);
     EXPECT_EQ(second.mainWindow(), nullptr);
     EXPECT_TRUE(secondPlatform.boxes.shown().empty());
     EXPECT_TRUE(secondPlatform.profile.empty()) << "the second copy reads and writes nothing";
@@ -171,5 +173,117 @@ INSTANTIATE_TEST_SUITE_P(Keys, SilentKeyTest,
         SilentCase { "F8WhileAPumpRuns", Qt::Key_F8, Qt::NoModifier, true },
         SilentCase { "F1", Qt::Key_F1, Qt::NoModifier, false }),
     [](const testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
+
+// A distribution file of its own in a folder of its own, below the test's.
+QString writeShow(const QString& folder, const QString& name, int delay)
+{
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).absoluteFilePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString("[Settings]\nname=Ann Lee\ndelay=%1\nloop=0\ndisplay name=0\n\n[ImageFiles]\na.png\n")
+                   .arg(delay)
+                   .toUtf8());
+    return path;
+}
+
+std::string panelText(MainWindow& window, int control)
+{
+    return window.controlPanel()->controlText(control);
+}
+
+// The start as main() makes it for "lumaro SHOW-FILE": the working folder is
+// the file's, the file the show.
+TEST_F(ShowAppTest, AShowFileGivenAtStartIsTheCurrentShowInItsFolder)
+{
+    const QString show = writeShow(folder_.filePath("elsewhere"), "summer.dst", 7);
+    ASSERT_TRUE(QDir::setCurrent(folder_.filePath("elsewhere")));
+    ShowApp app(platform_.services());
+    MainWindow& window = startActive(app, show.toStdString());
+    EXPECT_EQ(window.state().restricted, 0);
+    EXPECT_EQ(window.state().file.showPath.str(), show.toStdString());
+    EXPECT_EQ(panelText(window, res::panel::kPathEdit), show.toStdString());
+    EXPECT_EQ(panelText(window, res::panel::kDelayEdit), "7")
+        << "a distribution file's settings come with it";
+    EXPECT_EQ(platform_.profile.value(profile::kSection, profile::kSlideShow), show.toStdString());
+    EXPECT_TRUE(platform_.boxes.shown().empty());
+}
+
+TEST_F(ShowAppTest, InRestrictedModeAShowFileGivenAtStartOnlyChoosesTheFolder)
+{
+    const QString show = writeShow(folder_.filePath("client"), "summer.dst", 7);
+    writeShow(folder_.filePath("client"), "lumrest.dst", 3);
+    ASSERT_TRUE(QDir::setCurrent(folder_.filePath("client")));
+    ShowApp app(platform_.services());
+    ASSERT_EQ(app.startUp(show.toStdString(), show.toStdString()), ShowApp::StartUp::Running);
+    MainWindow& window = *app.mainWindow();
+    EXPECT_EQ(window.state().restricted, 1);
+    EXPECT_EQ(window.state().file.showPath.str(), "lumrest.dst");
+    EXPECT_EQ(panelText(window, res::panel::kDelayEdit), "3");
+    EXPECT_FALSE(platform_.profile.value(profile::kSection, profile::kSlideShow));
+}
+
+struct HandOverCase {
+    const char* name;
+    bool restricted; // the running copy's mode
+    bool busy; // one of the program's own pumps runs (a show, the About box)
+    bool file; // the later start names a show file, else its folder
+    bool moves; // the running copy changes folder and show
+};
+
+class HandOverTest : public ShowAppTest, public testing::WithParamInterface<HandOverCase> { };
+
+// The later start's folder holds a distribution file by the default name
+// (delay 9) and another (delay 8): a folder start finds the first, a file
+// start opens the second.
+TEST_P(HandOverTest, ALaterStartMovesAnIdleFullCopyOnly)
+{
+    const HandOverCase& test = GetParam();
+    if (test.restricted) {
+        writeShow(folder_.path(), "lumrest.dst", 3);
+    }
+    const QString target = folder_.filePath("target");
+    writeShow(target, "lumaro.dst", 9);
+    const QString show = writeShow(target, "winter.dst", 8);
+    const QString before = QDir::currentPath();
+
+    ShowApp first(platform_.services());
+    MainWindow& window = startActive(first);
+    const std::string pathBefore = panelText(window, res::panel::kPathEdit);
+    window.hide();
+    if (test.busy) {
+        platform_.pump.beginPump();
+    }
+    ScriptedPlatform secondPlatform;
+    ShowApp second(secondPlatform.services());
+    const QString given = test.file ? show : target;
+    EXPECT_EQ(second.startUp(given.toStdString()), ShowApp::StartUp::HandedOver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 2000)) << "the copy comes forward";
+    QCoreApplication::processEvents();
+    if (test.busy) {
+        platform_.pump.endPump();
+    }
+
+    EXPECT_EQ(QDir::currentPath(), test.moves ? QDir(target).canonicalPath() : before);
+    if (!test.moves) {
+        EXPECT_EQ(panelText(window, res::panel::kPathEdit), pathBefore);
+    } else if (test.file) {
+        EXPECT_EQ(panelText(window, res::panel::kPathEdit), show.toStdString());
+        EXPECT_EQ(panelText(window, res::panel::kDelayEdit), "8");
+    } else {
+        EXPECT_EQ(window.state().file.showPath.str(), "lumaro.dst");
+        EXPECT_EQ(window.state().file.distributorName.str(), "Ann Lee");
+        EXPECT_EQ(panelText(window, res::panel::kDelayEdit), "9");
+    }
+    EXPECT_TRUE(platform_.boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HandOverTest,
+    testing::Values(HandOverCase { "FileToIdleFullCopy", false, false, true, true },
+        HandOverCase { "FolderToIdleFullCopy", false, false, false, true },
+        HandOverCase { "FileDuringAShow", false, true, true, false },
+        HandOverCase { "FolderDuringAShow", false, true, false, false },
+        HandOverCase { "FileToRestrictedCopy", true, false, true, false }),
+    [](const testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,120 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "res/AboutTemplate.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine parse(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "lumaro");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+// A folder with a show, a FIFO and a subfolder; paths are given relative to
+// the process's folder where the case says so.
+class CommandLineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        show_ = folder_.write("summer.dst", "[ImageFiles]\n");
+        std::filesystem::create_directory(folder_.path() / "pictures");
+        ASSERT_EQ(::mkfifo(folder_.file("pipe").c_str(), 0600), 0);
+    }
+
+    TempFolder folder_;
+    std::string show_;
+};
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments; // "@" stands for the test folder
+    Action action;
+    const char* textHas; // a part of the printed text
+    const char* folder; // below the test folder, "-" for no folder
+    const char* showFile;
+};
+
+class ArgumentTest : public CommandLineTest, public testing::WithParamInterface<ArgumentCase> { };
+
+TEST_P(ArgumentTest, TellsWhatToDo)
+{
+    const ArgumentCase& test = GetParam();
+    std::vector<std::string> arguments;
+    for (std::string argument : test.arguments) {
+        if (argument.starts_with("@")) {
+            argument.replace(0, 1, folder_.path().string());
+        }
+        arguments.push_back(argument);
+    }
+    const CommandLine result = parse(arguments);
+    EXPECT_EQ(result.action, test.action);
+    EXPECT_NE(result.text.find(test.textHas), std::string::npos) << result.text;
+    const std::string root = folder_.path().string();
+    const std::string folder = std::string(test.folder) == "-" ? "" : root + test.folder;
+    const std::string showFile = *test.showFile ? root + test.showFile : "";
+    EXPECT_EQ(result.place.folder, folder);
+    EXPECT_EQ(result.place.showFile, showFile);
+    EXPECT_EQ(result.path, showFile.empty() ? folder : showFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest,
+    testing::Values(ArgumentCase { "None", {}, Action::Run, "", "-", "" },
+        ArgumentCase { "Folder", { "@/pictures" }, Action::Run, "", "/pictures", "" },
+        ArgumentCase {
+            "FolderSpelledLoosely", { "@/pictures/../pictures/." }, Action::Run, "", "/pictures", "" },
+        ArgumentCase { "ShowFile", { "@/summer.dst" }, Action::Run, "", "", "/summer.dst" },
+        ArgumentCase { "AfterDoubleDash", { "--", "@/summer.dst" }, Action::Run, "", "", "/summer.dst" },
+        ArgumentCase {
+            "Missing", { "@/winter.dst" }, Action::Fail, "/winter.dst: no such file or folder", "-", "" },
+        ArgumentCase {
+            "Fifo", { "@/pipe" }, Action::Fail, "/pipe: neither a folder nor a regular file", "-", "" },
+        ArgumentCase { "Device", { "/dev/null" }, Action::Fail,
+            "/dev/null: neither a folder nor a regular file", "-", "" },
+        ArgumentCase {
+            "TwoPaths", { "@/summer.dst", "@/pictures" }, Action::Fail, "one show file or folder", "-", "" },
+        ArgumentCase { "UnknownOption", { "--loop" }, Action::Fail, "Unknown option 'loop'", "-", "" },
+        ArgumentCase { "Help", { "--help" }, Action::PrintHelp,
+            "Usage: lumaro [options] [SHOW-FILE | FOLDER]", "-", "" },
+        ArgumentCase { "ShortHelp", { "-h", "@/summer.dst" }, Action::PrintHelp, "--version", "-", "" },
+        ArgumentCase { "Version", { "--version" }, Action::PrintVersion, "Lumaro 1.03\n", "-", "" }),
+    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, ARelativePathIsMadeAbsolute)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
+    const CommandLine result = parse({ "summer.dst" });
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result.action, Action::Run);
+    EXPECT_EQ(result.place.showFile, show_);
+    EXPECT_EQ(result.place.folder, folder_.path().string());
+}
+
+TEST(CommandLineVersionTest, NamesTheReleaseAsTheAboutBoxDoes)
+{
+    const CommandLine result = parse({ "--version" });
+    const auto& controls = res::kAboutDialog.controls;
+    const bool named
+        = std::any_of(controls.begin(), controls.end(), [&](const platform::ControlTemplate& control) {
+              return result.text == std::string(control.text) + "\n";
+          });
+    EXPECT_TRUE(named) << result.text;
+}
+
+} // namespace
