@@ -145,7 +145,7 @@ void MainWindow::moveToFolder(std::string_view showFile)
     }
     if (!showFile.empty()) {
         controlPanel_->setControlText(res::panel::kPathEdit, showFile);
-        switchShowFile();
+        settings_->switchShowFile();
         return;
     }
     if (settings_->openShowFile(state_.file.showPath.view()) && state_.file.isDistribution) {

@@ -18,6 +18,7 @@ namespace {
 // Status of a start that found a running copy holding the lock that never
 // answered: this process runs no second copy.
 constexpr int kNoAnswerStatus = 1;
+constexpr const char* kDesktopEntry = "org.tessaline.Lumaro";
 
 // The command line's own answers and errors, given before any window system
 // is opened. Nullopt when the program should start.
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
         return *status;
     }
     QApplication application(argc, argv);
+    // Names the desktop entry, so that a Wayland compositor finds its icon.
+    QGuiApplication::setDesktopFileName(kDesktopEntry);
     initLumaroResources();
     platform::QtPlatform qtPlatform({ kWindowTitle, {} });
     ShowApp showApp(qtPlatform.services());

@@ -1,10 +1,11 @@
-# Shared settings for every target of ours: warnings as errors, headers
-# included as "folder/Name.h", and the sanitizers when LUMARO_SANITIZE is on.
+# Shared settings for every target of ours: warnings (as errors with
+# LUMARO_WERROR), headers included as "folder/Name.h", and the sanitizers
+# when LUMARO_SANITIZE is on.
 
 set(LUMARO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(lumaro_compile_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${LUMARO_WERROR}>:-Werror>)
   if(LUMARO_SANITIZE)
     target_compile_options(${target} PRIVATE ${LUMARO_SANITIZER_FLAGS})
     target_link_options(${target} PUBLIC ${LUMARO_SANITIZER_FLAGS})

@@ -9,6 +9,9 @@ LUMARO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-xserver-utils imagemagick
   fonts-dejavu-core
+  qt6-wayland
+  desktop-file-utils appstream groff man-db libxml2-utils shared-mime-info
+  dpkg-dev debootstrap
 )
 
 lumaro_missing_packages() {

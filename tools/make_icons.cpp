@@ -1,11 +1,16 @@
-// Draws the program's two icons and writes them as PNG files into the folder
-// given as the only argument:
+// make_icons RESOURCES [DESKTOP]: draws the program's two icons and writes
+// them as PNG files into the folder RESOURCES:
 //   icon128.png, icon128-48.png, icon128-64.png, icon128-128.png, icon128-256.png
 //       the main window's icon: a framed slide with a sun over hills and sea,
 //       32 x 32 and larger sizes of the same design for the task bar;
 //   icon129.png  the emblem beside the Start button: a slide mount with a lens.
 // Every image holds at most the sixteen standard colours of a 4-bit display
-// and a transparent mask, as an indexed PNG. Run it through tools/make_icons.sh.
+// and a transparent mask, as an indexed PNG.
+// With DESKTOP, the main icon's design is also written there for the desktop's
+// icon theme as lumaro-N.png at N = 16, 32, 48, 64, 128 and 256 pixels, each
+// drawn at its own size in full colour with smooth edges (the scalable
+// lumaro.svg beside them is the same design by hand).
+// Run it through tools/make_icons.sh.
 
 #include <climits>
 #include <cstdio>
@@ -157,10 +162,22 @@ QImage render(Design design, int size)
     return indexed;
 }
 
-bool save(const QDir& folder, const QString& name, Design design, int size)
+// The design at size x size pixels in full colour, edges smoothed.
+QImage renderSmooth(Design design, int size)
+{
+    QImage canvas(size, size, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(size / 32.0, size / 32.0);
+    design(painter);
+    return canvas;
+}
+
+bool save(const QDir& folder, const QString& name, const QImage& image)
 {
     const QString path = folder.filePath(name);
-    if (!render(design, size).save(path, "PNG")) {
+    if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -172,15 +189,21 @@ bool save(const QDir& folder, const QString& name, Design design, int size)
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons <output folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_icons <resource folder> [<desktop icon folder>]\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    bool ok = save(folder, "icon128.png", drawSlide, 32);
+    bool ok = save(folder, "icon128.png", render(drawSlide, 32));
     for (int size : { 48, 64, 128, 256 }) {
-        ok = save(folder, QString("icon128-%1.png").arg(size), drawSlide, size) && ok;
+        ok = save(folder, QString("icon128-%1.png").arg(size), render(drawSlide, size)) && ok;
     }
-    ok = save(folder, "icon129.png", drawEmblem, 32) && ok;
+    ok = save(folder, "icon129.png", render(drawEmblem, 32)) && ok;
+    if (argc == 3) {
+        const QDir desktop(QString::fromLocal8Bit(argv[2]));
+        for (int size : { 16, 32, 48, 64, 128, 256 }) {
+            ok = save(desktop, QString("lumaro-%1.png").arg(size), renderSmooth(drawSlide, size)) && ok;
+        }
+    }
     return ok ? 0 : 1;
 }

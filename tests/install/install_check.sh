@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Installs a build into a staging folder with cmake --install and checks what
+# lands there: the exact file list, the desktop entry (desktop-file-validate),
+# the AppStream metainfo (appstreamcli, no issue above pedantic), the manual
+# page (man and groff without a warning), the MIME entry (xmllint, and
+# update-mime-database reads its glob and its magic), the icons' sizes, and
+# that the entries name one another and the installed program.
+# Usage: install_check.sh <build folder>
+set -uo pipefail
+
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+stage="$work/stage"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# check NAME COMMAND...: passes when the command succeeds and prints nothing
+# on standard error; shows what it printed either way.
+check_quiet() {
+    local name=$1; shift
+    local out="$work/out" err="$work/err"
+    "$@" >"$out" 2>"$err"
+    local status=$?
+    sed 's/^/    /' "$out" "$err"
+    if [ "$status" -eq 0 ] && [ ! -s "$err" ]; then pass "$name"; else fail "$name (status $status)"; fi
+}
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 \
+    || { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+root="$stage/usr"
+id=org.tessaline.Lumaro
+
+expected="bin/lumaro
+share/applications/$id.desktop
+share/doc/lumaro/LICENSE
+share/doc/lumaro/copyright
+share/icons/hicolor/128x128/apps/$id.png
+share/icons/hicolor/16x16/apps/$id.png
+share/icons/hicolor/256x256/apps/$id.png
+share/icons/hicolor/32x32/apps/$id.png
+share/icons/hicolor/48x48/apps/$id.png
+share/icons/hicolor/64x64/apps/$id.png
+share/icons/hicolor/scalable/apps/$id.svg
+share/man/man1/lumaro.1
+share/metainfo/$id.metainfo.xml
+share/mime/packages/$id.xml"
+actual=$(cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+if [ "$actual" = "$(LC_ALL=C sort <<<"$expected")" ]; then
+    pass "the installed files"
+else
+    fail "the installed files differ from the list:"
+    diff <(LC_ALL=C sort <<<"$expected") <(echo "$actual") >&2
+fi
+[ -x "$root/bin/lumaro" ] && pass "the program is executable" || fail "bin/lumaro is not executable"
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/lumaro" --version)" = "Lumaro 1.03" ] \
+    && pass "the installed program answers --version without a display" || fail "lumaro --version"
+
+desktop="$root/share/applications/$id.desktop"
+check_quiet "desktop-file-validate" desktop-file-validate "$desktop"
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(entry Exec)" = "lumaro %f" ] && pass "Exec=lumaro %f" || fail "Exec is '$(entry Exec)'"
+[ "$(entry Categories)" = "Graphics;Viewer;" ] && pass "Categories" || fail "Categories is '$(entry Categories)'"
+[ "$(entry Icon)" = "$id" ] && pass "the entry's icon is the installed one" || fail "Icon is '$(entry Icon)'"
+
+metainfo="$root/share/metainfo/$id.metainfo.xml"
+check_quiet "appstreamcli validate" appstreamcli validate --no-net --strict --explain "$metainfo"
+xpath() { xmllint --xpath "$1" "$2" 2>/dev/null; }
+[ "$(xpath 'string(/component/launchable)' "$metainfo")" = "$id.desktop" ] \
+    && pass "the metainfo launches the desktop entry" || fail "the metainfo's launchable"
+[ "$(xpath 'string(/component/project_license)' "$metainfo")" = "GPL-3.0-or-later" ] \
+    && pass "the metainfo's licence" || fail "the metainfo's licence"
+[ "$(xpath 'string(/component/releases/release[1]/@version)' "$metainfo")" = "1.03" ] \
+    && pass "the metainfo's release" || fail "the metainfo's release"
+[ -n "$(xpath 'string(/component/screenshots/screenshot/image)' "$metainfo")" ] \
+    && pass "the metainfo has a screenshot" || fail "the metainfo has no screenshot"
+
+man="$root/share/man/man1/lumaro.1"
+check_quiet "groff -ww" groff -ww -z -man "$man"
+check_quiet "man -l" bash -c 'MANWIDTH=80 man --warnings -l "$1" >/dev/null' man "$man"
+MANWIDTH=80 man -l "$man" 2>/dev/null | grep -q 'lumrest.dst' && pass "the page names lumrest.dst" \
+    || fail "the page does not render its files"
+
+mime="$root/share/mime/packages/$id.xml"
+check_quiet "xmllint" xmllint --noout "$mime"
+type=$(xpath 'string(//*[local-name()="mime-type"]/@type)' "$mime")
+[ "$(entry MimeType)" = "$type;" ] && pass "the entry opens the type the MIME entry defines" \
+    || fail "MimeType is '$(entry MimeType)', the MIME entry defines '$type'"
+cp -r "$root/share/mime" "$work/mime"
+check_quiet "update-mime-database" env XDG_DATA_HOME="$work" XDG_DATA_DIRS="$work" update-mime-database "$work/mime"
+grep -qx "50:$type:\*.dst" "$work/mime/globs2" && pass "*.dst is the type by name" || fail "no *.dst glob"
+grep -aq "\[ImageFiles\]" "$work/mime/magic" && grep -aq "$type" "$work/mime/magic" \
+    && pass "[ImageFiles] is the type by content" || fail "no [ImageFiles] magic"
+
+for size in 16 32 48 64 128 256; do
+    icon="$root/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] \
+        && pass "icon ${size}x${size}" || fail "icon $icon is not ${size}x${size}"
+done
+check_quiet "the scalable icon" xmllint --noout "$root/share/icons/hicolor/scalable/apps/$id.svg"
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
