@@ -7,7 +7,7 @@ LUMARO_PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins
   libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-xserver-utils imagemagick
+  xvfb xdotool x11-xserver-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
   fonts-dejavu-core
   qt6-wayland
   desktop-file-utils appstream groff man-db libxml2-utils shared-mime-info

@@ -49,3 +49,15 @@ start_xvfb() {
     echo "cannot start Xvfb" >&2
     exit 1
 }
+
+# The root window as a PNG file ($1), in the server's own pixels.
+grab_screen() { import -window root "$1" 2>/dev/null; }
+
+# The bounding box (WxH+X+Y) of what is not black in the image $1, or in its
+# area $2 (WxH+X+Y; the box is then relative to that area).
+extent_not_black() {
+    local crop=()
+    [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
+    convert "$1" "${crop[@]}" -bordercolor black -border 1 -format '%@' info: 2>/dev/null \
+        | awk -F'[x+]' '{ printf "%dx%d+%d+%d\n", $1, $2, $3 - 1, $4 - 1 }'
+}

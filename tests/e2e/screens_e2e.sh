@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# End to end with two screens as Qt sees them: Xorg with the dummy video
+# driver, DUMMY0 1024 x 768 at the origin (the primary) and DUMMY1
+# 1280 x 1024 to its right (Xvfb cannot serve: Qt sees one screen there).
+#   - the main window starts centred on the primary screen;
+#   - moved to the second screen, F8 starts the show there: the slide is
+#     centred on the second screen's pixels, copied pixel for pixel, and the
+#     first screen is untouched;
+#   - the second screen unplugged during the show (xrandr --off), the next
+#     slides are fitted and centred on the first;
+#   - Esc ends the show: the program still runs and its main window, whose
+#     screen has gone, comes back centred on the primary screen;
+#   - the second screen plugged in again, a show started from it plays on it
+#     and the main window comes back where it was.
+# Xorg needs root: without it the test is skipped (status 77).
+# Usage: screens_e2e.sh <path of the lumaro executable>
+set -uo pipefail
+
+lumaro=$(realpath "$1")
+source "$(dirname "$0")/e2e_support.sh"
+lumaro_pid=
+xorg_pid=
+
+if [ "$(id -u)" -ne 0 ] || ! command -v Xorg >/dev/null; then
+    echo "skipped: the two-screen server (Xorg with the dummy driver) needs root and xserver-xorg-core"
+    rm -rf "$work"
+    exit 77
+fi
+
+cleanup() {
+    stop_process "$lumaro_pid"
+    stop_process "$xorg_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+describe_failure() {
+    echo "  screens: $(xrandr --listmonitors 2>/dev/null | tail -n +2 | tr -s ' ' | tr '\n' ';')"
+}
+
+background='#336699'
+
+# Xorg on a free display it picks itself (as start_xvfb does), no input
+# devices of the machine, its log in the scratch folder.
+start_xorg_dummy() {
+    cat >"$work/xorg.conf" <<'CONF'
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 2304 1024
+    EndSubSection
+EndSection
+CONF
+    Xorg -config "$work/xorg.conf" -displayfd 3 -noreset -nolisten tcp -logfile "$work/xorg.log" \
+        3>"$work/display" >/dev/null 2>&1 &
+    xorg_pid=$!
+    if wait_for 100 grep -q . "$work/display"; then
+        export DISPLAY=":$(head -n 1 "$work/display")"
+        wait_for 50 xset q >/dev/null 2>&1 && return 0
+    fi
+    echo "cannot start Xorg with the dummy driver" >&2
+    tail -20 "$work/xorg.log" >&2
+    exit 1
+}
+
+two_screens() {
+    xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 --primary \
+        && xrandr --newmode 1280x1024e2e 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync \
+        && xrandr --addmode DUMMY1 1280x1024e2e \
+        && xrandr --output DUMMY1 --mode 1280x1024e2e --right-of DUMMY0 \
+        && xsetroot -solid "$background" \
+        || { echo "cannot set up the two screens" >&2; exit 1; }
+    xrandr --listmonitors | grep -q '^Monitors: 2' || { echo "the server has not two monitors" >&2; exit 1; }
+}
+
+make_show() {
+    mkdir -p "$work/show"
+    convert -size 300x200 xc: -channel R -fx '((i*7)%200+40)/255' -channel G -fx '((j*13)%200+40)/255' \
+        -channel B -fx 0.5 +channel -depth 8 "$work/show/exact.png"
+    convert -size 1600x1200 xc:#C00000 "$work/show/big.png"
+    printf '[Settings]\nname=e2e\ndelay=4\nloop=1\ndisplay name=0\n\n[ImageFiles]\nexact.png\nbig.png\n' \
+        >"$work/show/lumaro.dst"
+}
+
+main_id=
+main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
+main_hidden() { ! main_visible; }
+main_window_up() { xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1; }
+
+# The main window's centre, "X Y".
+main_centre() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$main_id" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
+}
+# Within two pixels of the primary screen's centre.
+main_centred_on_primary() {
+    local x y
+    read -r x y <<<"$(main_centre)"
+    [ $((x > 512 ? x - 512 : 512 - x)) -le 2 ] && [ $((y > 384 ? y - 384 : 384 - y)) -le 2 ]
+}
+
+start_lumaro() {
+    (cd "$work/show" && exec "$lumaro") >"$work/lumaro.log" 2>&1 &
+    lumaro_pid=$!
+    wait_for 150 main_window_up || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
+    main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
+    sleep 0.5
+}
+
+focus_main() {
+    for _ in 1 2 3 4 5; do
+        xdotool windowfocus --sync "$main_id" 2>/dev/null
+        sleep 0.3
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main_id" ] && return 0
+    done
+    echo "cannot give the main window the keyboard focus" >&2
+}
+
+first_screen=1024x768+0+0
+second_screen=1280x1024+1024+0
+# slide_in AREA PLACE: the slide now on the screen stands at PLACE within
+# AREA; the grab is left in $work/screen.png.
+slide_in() { grab_screen "$work/screen.png" && [ "$(extent_not_black "$work/screen.png" "$1")" = "$2" ]; }
+# Every pixel of AREA in the last grab is the root window's own colour.
+untouched() {
+    [ "$(convert "$work/screen.png" -crop "$1" +repage -unique-colors -format '%w %[hex:p{0,0}]' info: 2>/dev/null)" \
+        = "1 ${background#\#}" ]
+}
+
+start_xorg_dummy
+two_screens
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+make_show
+start_lumaro
+
+main_centred_on_primary && pass "the main window starts centred on the primary screen" \
+    || fail "the main window starts at centre $(main_centre), not on the primary's (512 384)"
+
+xdotool windowmove "$main_id" 1500 300
+sleep 0.5
+focus_main
+xdotool key F8
+wait_for 50 main_hidden && pass "F8 starts the show" || fail "no show started"
+if wait_for 80 slide_in "$second_screen" 300x200+490+412; then
+    pass "the slide is centred on the second screen's pixels"
+    convert "$work/screen.png" -crop 300x200+1514+412 +repage "$work/copy.png"
+    differing=$(compare -metric AE "$work/copy.png" "$work/show/exact.png" null: 2>&1)
+    [ "$differing" = 0 ] && pass "the slide is copied pixel for pixel" \
+        || fail "$differing pixels of the slide differ from the picture"
+    untouched "$first_screen" && pass "the first screen is untouched" || fail "the show covers the first screen too"
+else
+    fail "no slide centred on the second screen (it holds $(extent_not_black "$work/screen.png" "$second_screen"))"
+fi
+
+xrandr --output DUMMY1 --off
+wait_for 80 slide_in "$first_screen" 1024x768+0+0 && pass "after the unplug the next slide is fitted to the first screen" \
+    || fail "the slide after the unplug is not fitted to the first screen ($(extent_not_black "$work/screen.png" "$first_screen"))"
+wait_for 80 slide_in "$first_screen" 300x200+362+284 && pass "and the one after it is centred on the first screen" \
+    || fail "the second slide after the unplug is not centred on the first screen"
+
+xdotool key Escape
+wait_for 50 main_visible && pass "Esc ends the show with the main window back" || fail "the main window stayed hidden"
+kill -0 "$lumaro_pid" 2>/dev/null && pass "the program still runs" || fail "the program is gone"
+main_centred_on_primary && pass "the main window, its screen gone, comes back centred on the primary" \
+    || fail "the main window came back at centre $(main_centre)"
+
+xrandr --output DUMMY1 --mode 1280x1024e2e --right-of DUMMY0
+sleep 1
+xdotool windowmove "$main_id" 1500 300
+sleep 0.5
+before=$(main_centre)
+focus_main
+xdotool key F8
+wait_for 80 slide_in "$second_screen" 300x200+490+412 && pass "plugged in again, the second screen holds the next show" \
+    || fail "the show after the re-plug is not on the second screen"
+xdotool key Escape
+wait_for 50 main_visible && [ "$(main_centre)" = "$before" ] && pass "the main window comes back where it was" \
+    || fail "the main window came back at centre $(main_centre), not $before"
+
+[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
+exit $((failures > 0))
