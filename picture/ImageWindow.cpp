@@ -91,6 +91,12 @@ void ImageWindow::setPicture(const PackedDib* picture, const platform::Palette* 
     picture_ = picture;
     palette_ = palette;
     view_ = picture_ ? wrapPicture() : QImage();
+    // A paint without a picture must leave the last slide on the screen. On
+    // Wayland it would not: a repaint that lands in a fresh buffer finds its
+    // region cleared first. Such repaints come while no picture is held (the
+    // compositor holds the buffer in use while the next slide is decoded), so
+    // the window takes no repaints until it holds a picture again.
+    setUpdatesEnabled(picture_ != nullptr);
 }
 
 void ImageWindow::fitToDesktop(const PackedDib* picture, const platform::Screen& desktop)

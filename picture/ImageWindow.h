@@ -35,6 +35,8 @@ public:
     explicit ImageWindow(QWidget* backdrop);
 
     // Stores the picture and palette (either may be null) without drawing.
+    // While it holds no picture the window takes no repaints, so that the
+    // slide painted last stays on the screen.
     void setPicture(const PackedDib* picture, const platform::Palette* palette);
     // Sizes and centres the window for the picture, scaled down with its
     // proportions kept to fit the desktop (the screen the backdrop covers),

@@ -142,6 +142,25 @@ TEST_F(PresentationTest, PaintBetweenLoadAndShowDrawsNothing)
     EXPECT_EQ(rgbAt(canvas, 0, 0), 0x123456u);
 }
 
+// A window system may clear a region before it asks for its repaint (Wayland
+// does, in a fresh buffer): an image window that then draws nothing leaves a
+// hole where the slide was. While the next picture is decoded the window
+// takes no repaints, and the slide stays as it was painted.
+TEST_F(PresentationTest, NoRepaintReachesTheWindowWhileTheNextPictureIsDecoded)
+{
+    ASSERT_TRUE(load(makeTrueColour(1, 1, { 0xFFFFFF })));
+    viewer->showPicture();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(load(makeTrueColour(1, 1, { 0x0000FF })));
+    auto& window = const_cast<ImageWindow&>(image());
+    PaintCounter counter(&window);
+    window.update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    viewer->showPicture();
+    EXPECT_EQ(counter.paints, 1);
+}
+
 TEST_F(PresentationTest, CloseRequestOnlyHidesTheViewer)
 {
     EXPECT_FALSE(viewer->close());
