@@ -74,7 +74,7 @@ void BM_ShowPicture(benchmark::State& state)
     const platform::Platform base = qt.services();
     BenchDisplay display;
     const platform::Platform services { base.pump, base.cursor, base.light, display, base.boxes, base.profile,
-        base.fileDialog };
+        base.fileDialog, base.screenSaver };
     OnePictureLibrary library;
     SlideViewer viewer(services, library);
     QFile picture(folder.filePath("slide.jpg"));

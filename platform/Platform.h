@@ -7,6 +7,7 @@
 #include "platform/KeyboardLight.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "platform/ScreenSaver.h"
 
 namespace platform {
 
@@ -21,6 +22,7 @@ struct Platform {
     MessageBoxes& boxes;
     ProfileStore& profile;
     FileDialog& fileDialog;
+    ScreenSaver& screenSaver;
 };
 
 } // namespace platform

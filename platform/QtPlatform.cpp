@@ -6,6 +6,7 @@
 #include "platform/QtFileDialog.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/QtProfileStore.h"
+#include "platform/QtScreenSaver.h"
 #include "platform/X11KeyboardLight.h"
 
 namespace platform {
@@ -22,16 +23,17 @@ QtPlatform::QtPlatform(Options options)
     , cursor_(std::make_unique<QtCursor>())
     , light_(std::make_unique<X11KeyboardLight>())
     , display_(std::make_unique<QtDisplay>())
-    , boxes_(std::make_unique<QtMessageBoxes>(std::move(options.boxCaption), pump_.get()))
+    , boxes_(std::make_unique<QtMessageBoxes>(options.boxCaption, pump_.get()))
     , profile_(makeProfile(options.profileFile))
     , fileDialog_(std::make_unique<QtFileDialog>(QtFileDialog::ParentProvider {}, pump_.get()))
+    , screenSaver_(std::make_unique<QtScreenSaver>(options.boxCaption))
 { }
 
 QtPlatform::~QtPlatform() = default;
 
 Platform QtPlatform::services()
 {
-    return { *pump_, *cursor_, *light_, *display_, *boxes_, *profile_, *fileDialog_ };
+    return { *pump_, *cursor_, *light_, *display_, *boxes_, *profile_, *fileDialog_, *screenSaver_ };
 }
 
 void QtPlatform::setDialogParent(std::function<QWidget*()> parent)

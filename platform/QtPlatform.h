@@ -16,6 +16,7 @@ class QtEventPump;
 class QtFileDialog;
 class QtMessageBoxes;
 class QtProfileStore;
+class QtScreenSaver;
 class X11KeyboardLight;
 
 // Every platform service on Qt in one object, for main() and widget tests.
@@ -24,7 +25,7 @@ class X11KeyboardLight;
 class QtPlatform {
 public:
     struct Options {
-        std::string boxCaption; // the caption of every message box
+        std::string boxCaption; // the caption of every message box, and the program's name to the desktop
         std::string profileFile; // empty: the per-user store; else an INI file of its own
     };
 
@@ -43,6 +44,7 @@ public:
     QtCursor& cursor() { return *cursor_; }
     X11KeyboardLight& light() { return *light_; }
     QtProfileStore& profile() { return *profile_; }
+    QtScreenSaver& screenSaver() { return *screenSaver_; }
 
 private:
     std::unique_ptr<QtEventPump> pump_;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<QtMessageBoxes> boxes_;
     std::unique_ptr<QtProfileStore> profile_;
     std::unique_ptr<QtFileDialog> fileDialog_;
+    std::unique_ptr<QtScreenSaver> screenSaver_;
 };
 
 } // namespace platform

@@ -49,6 +49,7 @@ void SlideShowRunner::runSlideShow()
     screen_.choose(host_.mainWindowFrame());
     resetFlags();
     host_.hideMainWindow();
+    services_.screenSaver.inhibit();
     file.countLines();
     platform::hideCursorUntilHidden(services_.cursor);
     playPasses(file);
@@ -192,6 +193,7 @@ void SlideShowRunner::endShow(ShowFile& file)
     }
     platform::showCursorUntilVisible(services_.cursor);
     presenter_.endPresentation();
+    services_.screenSaver.release();
     caption_.hideWindow();
     file.close();
     host_.restoreMainWindow();

@@ -23,7 +23,8 @@ class ShowFile;
 // Every way out of a running show (the end of the file without loop, a stop
 // key, a No answer, a read error, a stop request) passes through the same end
 // steps: the Scroll Lock light put back if the show was paused, the cursor
-// shown, the presentation ended, the caption bar hidden, the file closed, and
+// shown, the presentation ended, the screen saver given back (held off since
+// the main window was hidden), the caption bar hidden, the file closed, and
 // the main window restored and activated.
 //
 // Every reference is borrowed and must outlive the runner. The runner owns

@@ -5,7 +5,7 @@
 LUMARO_PACKAGES=(
   cmake g++ make pkg-config python3
   qt6-base-dev qt6-image-formats-plugins
-  libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev libxss-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-xserver-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
   fonts-dejavu-core

@@ -238,4 +238,20 @@ std::optional<std::string> ScriptedFileDialog::getOpenFileName()
     return answer;
 }
 
+void ScriptedScreenSaver::inhibit()
+{
+    calls_.push_back(Call::Inhibit);
+    held_ = true;
+    if (onCall)
+        onCall(Call::Inhibit);
+}
+
+void ScriptedScreenSaver::release()
+{
+    calls_.push_back(Call::Release);
+    held_ = false;
+    if (onCall)
+        onCall(Call::Release);
+}
+
 } // namespace platform::scripted

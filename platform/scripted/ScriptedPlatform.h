@@ -204,6 +204,27 @@ private:
     int opened_ = 0;
 };
 
+// Records the holds on the screen saver: each call in order, and whether a
+// hold is in force (holds do not nest, as on the platform).
+class ScriptedScreenSaver : public ScreenSaver {
+public:
+    enum class Call { Inhibit, Release };
+
+    void inhibit() override;
+    void release() override;
+
+    // Called at every call, after it is recorded: lets a test note when it
+    // came, next to the other services' records.
+    std::function<void(Call)> onCall;
+
+    const std::vector<Call>& calls() const { return calls_; }
+    bool held() const { return held_; }
+
+private:
+    std::vector<Call> calls_;
+    bool held_ = false;
+};
+
 // Every scripted service in one object, with the Platform record over them.
 struct ScriptedPlatform {
     ScriptedEventPump pump;
@@ -213,8 +234,9 @@ struct ScriptedPlatform {
     ScriptedMessageBoxes boxes;
     ScriptedProfileStore profile;
     ScriptedFileDialog fileDialog;
+    ScriptedScreenSaver screenSaver;
 
-    Platform services() { return { pump, cursor, light, display, boxes, profile, fileDialog }; }
+    Platform services() { return { pump, cursor, light, display, boxes, profile, fileDialog, screenSaver }; }
 };
 
 } // namespace platform::scripted

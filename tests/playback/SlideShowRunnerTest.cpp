@@ -64,6 +64,7 @@ TEST(SlideShowRunner, ShowThatCannotStartLeavesEverythingAsItWas)
         EXPECT_TRUE(rig.platform.boxes.shown().empty());
         EXPECT_TRUE(rig.host.mainWindowVisible);
         EXPECT_TRUE(rig.platform.cursor.calls().empty());
+        EXPECT_TRUE(rig.platform.screenSaver.calls().empty());
     }
 }
 

@@ -382,8 +382,8 @@ TEST_F(Settings, WhatAShowStartStoresIsWhatTheNextRunStartsWith)
     const std::string iniPath = fs::absolute("profile.ini").string();
     {
         platform::QtProfileStore store(iniPath);
-        platform::Platform onDisk { sp.pump, sp.cursor, sp.light, sp.display, sp.boxes, store,
-            sp.fileDialog };
+        platform::Platform onDisk { sp.pump, sp.cursor, sp.light, sp.display, sp.boxes, store, sp.fileDialog,
+            sp.screenSaver };
         ShowState first;
         ControlPanel shown(res::kExControls, sp.fileDialog);
         SettingsController run(first, shown, onDisk);
@@ -395,7 +395,8 @@ TEST_F(Settings, WhatAShowStartStoresIsWhatTheNextRunStartsWith)
         ASSERT_TRUE(run.switchShowFile());
     }
     platform::QtProfileStore store(iniPath);
-    platform::Platform onDisk { sp.pump, sp.cursor, sp.light, sp.display, sp.boxes, store, sp.fileDialog };
+    platform::Platform onDisk { sp.pump, sp.cursor, sp.light, sp.display, sp.boxes, store, sp.fileDialog,
+        sp.screenSaver };
     ShowState second;
     ControlPanel shown(res::kExControls, sp.fileDialog);
     SettingsController run(second, shown, onDisk);
