@@ -8,6 +8,7 @@ LUMARO_PACKAGES=(
   libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev libxss-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-xserver-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
+  dbus-daemon dbus-session-bus-common python3-dbus python3-gi
   fonts-dejavu-core
   qt6-wayland
   desktop-file-utils appstream groff man-db libxml2-utils shared-mime-info
