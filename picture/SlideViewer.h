@@ -25,6 +25,10 @@ class SlideViewer : public QWidget, public SlidePresenter {
 public:
     SlideViewer(const platform::Platform& platform, ImageLibrary& library);
 
+    // The depth the picture is adapted to, the rectangle it is fitted to and
+    // the area the backdrop covers are those of this screen, the primary's
+    // before the first call and whenever the screen has gone away.
+    void presentOn(const platform::Screen& screen) override;
     // Checks that path names a regular file that can be opened for reading,
     // decodes it and adapts it to the display's colours. False after telling
     // the user why not (no message for library codes other than out of
@@ -33,10 +37,6 @@ public:
     // colour reduction fails: the new picture is then released and the
     // viewer holds neither picture nor palette. Failure messages make the
     // cursor visible while they are up and leave it hidden.
-    // The depth the picture is adapted to, the rectangle it is fitted to and
-    // the area the backdrop covers are those of this screen, the primary's
-    // before the first call and whenever the screen has gone away.
-    void presentOn(const platform::Screen& screen) override;
     bool loadPicture(const char* path) override;
     void showPicture() override;
     void endPresentation() override;

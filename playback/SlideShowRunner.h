@@ -15,10 +15,11 @@
 class ShowFile;
 
 // The whole of a slide show, from the Start command to the moment the desktop
-// is given back: it prepares the screen, walks the lines of the current
-// slide-show file pass after pass, checks and decodes each picture, hands it
-// to the wait between slides, steps back on request, and finally restores the
-// desktop and the main window. It draws nothing itself.
+// is given back: it prepares the screen (the one holding the main window,
+// followed to another should it go away: ShowScreen), walks the lines of the
+// current slide-show file pass after pass, checks and decodes each picture,
+// hands it to the wait between slides, steps back on request, and finally
+// restores the desktop and the main window. It draws nothing itself.
 //
 // Every way out of a running show (the end of the file without loop, a stop
 // key, a No answer, a read error, a stop request) passes through the same end

@@ -11,7 +11,9 @@
 #   - Esc ends the show: the program still runs and its main window, whose
 #     screen has gone, comes back centred on the primary screen;
 #   - the second screen plugged in again, a show started from it plays on it
-#     and the main window comes back where it was.
+#     and the main window comes back where it was;
+#   - with the primary screen doubled for Qt (2x beside 1x), a show from
+#     either screen is pixel for pixel in that screen's own pixels.
 # Xorg needs root: without it the test is skipped (status 77).
 # Usage: screens_e2e.sh <path of the lumaro executable>
 set -uo pipefail
@@ -111,6 +113,7 @@ main_centre() {
     eval "$(xdotool getwindowgeometry --shell "$main_id" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
 }
+main_width() { xdotool getwindowgeometry --shell "$main_id" | sed -n 's/^WIDTH=//p'; }
 # Within two pixels of the primary screen's centre.
 main_centred_on_primary() {
     local x y
@@ -118,8 +121,9 @@ main_centred_on_primary() {
     [ $((x > 512 ? x - 512 : 512 - x)) -le 2 ] && [ $((y > 384 ? y - 384 : 384 - y)) -le 2 ]
 }
 
+# start_lumaro [SCALES]: SCALES for QT_SCREEN_SCALE_FACTORS, none by default.
 start_lumaro() {
-    (cd "$work/show" && exec "$lumaro") >"$work/lumaro.log" 2>&1 &
+    (cd "$work/show" && QT_SCREEN_SCALE_FACTORS=${1:-} exec "$lumaro") >"$work/lumaro.log" 2>&1 &
     lumaro_pid=$!
     wait_for 150 main_window_up || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
     main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
@@ -146,12 +150,53 @@ untouched() {
         = "1 ${background#\#}" ]
 }
 
+# AREA PLACE: PLACE (WxH+X+Y within AREA) on the whole screen.
+on_screen() {
+    local area_x area_y width height x y
+    IFS='x+' read -r _ _ area_x area_y <<<"$1"
+    IFS='x+' read -r width height x y <<<"$2"
+    echo "${width}x${height}+$((area_x + x))+$((area_y + y))"
+}
+
+# slide_exact WHAT AREA PLACE OTHER: the exact picture stands at PLACE within
+# AREA, copied pixel for pixel, and the area OTHER is untouched.
+slide_exact() {
+    if ! wait_for 80 slide_in "$2" "$3"; then
+        fail "$1: no slide at $3 (the screen holds $(extent_not_black "$work/screen.png" "$2"))"
+        return 1
+    fi
+    pass "$1: the slide is centred on the screen's pixels"
+    convert "$work/screen.png" -crop "$(on_screen "$2" "$3")" +repage "$work/copy.png"
+    local differing
+    differing=$(compare -metric AE "$work/copy.png" "$work/show/exact.png" null: 2>&1)
+    [ "$differing" = 0 ] && pass "$1: the slide is copied pixel for pixel" \
+        || fail "$1: $differing pixels of the slide differ from the picture"
+    untouched "$4" && pass "$1: the other screen is untouched" || fail "$1: the show covers the other screen too"
+}
+
+# show_from WHAT X Y AREA PLACE OTHER: the main window moved to X, Y (server
+# pixels), a show started from it stands on AREA and is ended with Esc; the
+# main window comes back where it was.
+show_from() {
+    xdotool windowmove "$main_id" "$2" "$3"
+    sleep 0.5
+    local before
+    before=$(main_centre)
+    focus_main
+    xdotool key F8
+    slide_exact "$1" "$4" "$5" "$6"
+    xdotool key Escape
+    wait_for 50 main_visible && [ "$(main_centre)" = "$before" ] && pass "$1: the main window comes back where it was" \
+        || fail "$1: the main window came back at centre $(main_centre), not $before"
+}
+
 start_xorg_dummy
 two_screens
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 make_show
 start_lumaro
+single_width=$(main_width)
 
 main_centred_on_primary && pass "the main window starts centred on the primary screen" \
     || fail "the main window starts at centre $(main_centre), not on the primary's (512 384)"
@@ -161,16 +206,7 @@ sleep 0.5
 focus_main
 xdotool key F8
 wait_for 50 main_hidden && pass "F8 starts the show" || fail "no show started"
-if wait_for 80 slide_in "$second_screen" 300x200+490+412; then
-    pass "the slide is centred on the second screen's pixels"
-    convert "$work/screen.png" -crop 300x200+1514+412 +repage "$work/copy.png"
-    differing=$(compare -metric AE "$work/copy.png" "$work/show/exact.png" null: 2>&1)
-    [ "$differing" = 0 ] && pass "the slide is copied pixel for pixel" \
-        || fail "$differing pixels of the slide differ from the picture"
-    untouched "$first_screen" && pass "the first screen is untouched" || fail "the show covers the first screen too"
-else
-    fail "no slide centred on the second screen (it holds $(extent_not_black "$work/screen.png" "$second_screen"))"
-fi
+slide_exact "on the second screen" "$second_screen" 300x200+490+412 "$first_screen"
 
 xrandr --output DUMMY1 --off
 wait_for 80 slide_in "$first_screen" 1024x768+0+0 && pass "after the unplug the next slide is fitted to the first screen" \
@@ -186,16 +222,16 @@ main_centred_on_primary && pass "the main window, its screen gone, comes back ce
 
 xrandr --output DUMMY1 --mode 1280x1024e2e --right-of DUMMY0
 sleep 1
-xdotool windowmove "$main_id" 1500 300
-sleep 0.5
-before=$(main_centre)
-focus_main
-xdotool key F8
-wait_for 80 slide_in "$second_screen" 300x200+490+412 && pass "plugged in again, the second screen holds the next show" \
-    || fail "the show after the re-plug is not on the second screen"
-xdotool key Escape
-wait_for 50 main_visible && [ "$(main_centre)" = "$before" ] && pass "the main window comes back where it was" \
-    || fail "the main window came back at centre $(main_centre), not $before"
+show_from "plugged in again" 1500 300 "$second_screen" 300x200+490+412 "$first_screen"
+
+# 1x beside 2x: Qt doubles the primary screen, the second stays at 1. The
+# main window, a dialog, starts twice its size.
+stop_process "$lumaro_pid"
+start_lumaro "DUMMY0=2"
+[ "$(main_width)" -ge $((2 * single_width - 4)) ] && pass "the main window doubles on the doubled screen" \
+    || fail "the main window is $(main_width) wide on the doubled screen, $single_width at 1: no doubling"
+show_from "on the doubled screen" 200 200 "$first_screen" 300x200+362+284 "$second_screen"
+show_from "on the single screen beside it" 1500 300 "$second_screen" 300x200+490+412 "$first_screen"
 
 [ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
 exit $((failures > 0))
