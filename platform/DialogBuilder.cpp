@@ -153,9 +153,30 @@ DialogBuilder::DialogBuilder(const DialogTemplate& dialog, QWidget& parent)
     units_ = { averageLetterWidth(metrics), metrics.height() };
     parent.setFont(font);
     parent.setFixedSize(pixelsX(dialog.width), pixelsY(dialog.height));
-    QWidget* previous = nullptr;
+    std::vector<QWidget*> built;
     for (const ControlTemplate& control : dialog.controls)
-        previous = build(control, parent, previous);
+        built.push_back(build(control, parent, built.empty() ? nullptr : built.back()));
+    tieLabels(dialog, built);
+}
+
+// Labels come after the controls they name in a template as often as before,
+// so the ties wait until every control stands.
+void DialogBuilder::tieLabels(const DialogTemplate& dialog, const std::vector<QWidget*>& built) const
+{
+    for (std::size_t index = 0; index < built.size(); ++index) {
+        const ControlTemplate& text = dialog.controls[index];
+        auto* label = qobject_cast<QLabel*>(built[index]);
+        QWidget* labelled = text.labels != 0 ? control(text.labels) : nullptr;
+        if (label && labelled) {
+            label->setBuddy(labelled);
+            labelled->setAccessibleName(QString::fromLatin1(text.text).remove('&'));
+        }
+    }
+    for (std::size_t index = 1; index < built.size(); ++index) {
+        auto* spin = qobject_cast<UpDownControl*>(built[index]);
+        if (spin && has(dialog.controls[index], style::kBuddyPrevious))
+            spin->nameAfter(built[index - 1]->accessibleName());
+    }
 }
 
 DialogBuilder::~DialogBuilder() = default;

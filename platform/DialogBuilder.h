@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/DialogControls.h"
 #include "platform/DialogTemplate.h"
@@ -22,7 +23,9 @@ inline constexpr int kEndScroll = 8; // the mouse button was released
 } // namespace updown
 
 // Turns a dialog template into widgets inside a parent widget and reaches them
-// by number. Dialog units become pixels through the template font (the
+// by number. A text that labels a control is tied to it, so a screen reader
+// names the control after it; an up-down control's arrows are named after
+// their buddy. Dialog units become pixels through the template font (the
 // platform's sans-serif UI font at the template's size), which the parent
 // takes as its font: a horizontal unit is a quarter of the average character
 // width, a vertical unit an eighth of the character height. The parent is
@@ -81,6 +84,7 @@ private:
     QWidget* makeCheckBox(const ControlTemplate& control, QWidget& parent);
     QWidget* makeSpin(const ControlTemplate& control, QWidget& parent);
     static void placeBesideBuddy(QWidget& spin, QWidget& buddy);
+    void tieLabels(const DialogTemplate& dialog, const std::vector<QWidget*>& built) const;
     void notifyCommand(int id) const;
 
     // The receiver of every widget's notification: the connections end with it.

@@ -45,6 +45,9 @@ struct ControlTemplate {
     int x, y, width, height; // dialog units
     std::uint32_t style;
     int iconId = 0; // for ControlKind::Icon
+    // For ControlKind::Text: the number of the control this text labels, 0
+    // for none. The labelled control takes the text as its accessible name.
+    int labels = 0;
 };
 
 struct DialogTemplate {

@@ -30,6 +30,15 @@ QToolButton* UpDownControl::makeArrow(Qt::ArrowType arrow, int towardsUpper)
     return button;
 }
 
+void UpDownControl::nameAfter(const QString& subject)
+{
+    if (subject.isEmpty())
+        return;
+    setAccessibleName(subject);
+    up_->setAccessibleName(subject + " up");
+    down_->setAccessibleName(subject + " down");
+}
+
 void UpDownControl::setRange(int lower, int upper)
 {
     lower_ = lower;

@@ -22,6 +22,10 @@ public:
     void setPosition(int position);
     int position() const { return position_; }
 
+    // Names the control and its arrows for a screen reader after what it
+    // steps: "delay", "delay up", "delay down". An empty subject names nothing.
+    void nameAfter(const QString& subject);
+
     QToolButton* upArrow() const { return up_; }
     QToolButton* downArrow() const { return down_; }
 

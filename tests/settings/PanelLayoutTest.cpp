@@ -5,13 +5,16 @@
 #include <vector>
 
 #include <QtCore/QDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
+#include "platform/UpDownControl.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
@@ -223,6 +226,34 @@ TEST_F(PanelLayout, DelayBoxTakesDigitsOnlyAndTheyStandOnTheRight)
         built.show();
         QTest::keyClicks(delay, "1a2-");
         EXPECT_EQ(delay->text(), "12") << layout->name;
+    }
+}
+
+// What a screen reader hears: the controls without a text of their own are
+// named after the label beside them, and the label points at its control.
+TEST_F(PanelLayout, ControlsWithoutTextAreNamedAfterTheirLabels)
+{
+    ControlPanel built(res::kExControls, fileDialog);
+    built.show();
+    auto* spin = qobject_cast<platform::UpDownControl*>(built.control(panel::kDelaySpin));
+    ASSERT_NE(spin, nullptr);
+    struct Named {
+        QWidget* widget;
+        const char* name;
+        const char* label; // the text of the label tied to it, or null
+    };
+    for (const Named& named : { Named { built.control(panel::kDelayEdit), "delay", "delay" },
+             Named { built.control(panel::kPathEdit), "Now Showing", "Now Showing" },
+             Named { spin->upArrow(), "delay up", nullptr },
+             Named { spin->downArrow(), "delay down", nullptr } }) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(named.widget);
+        ASSERT_NE(accessible, nullptr) << named.name;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), named.name);
+        if (!named.label)
+            continue;
+        const auto labels = accessible->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << named.name;
+        EXPECT_EQ(labels.first().first->text(QAccessible::Name).toStdString(), named.label);
     }
 }
 
