@@ -15,6 +15,7 @@ lumaro_pid=
 cleanup() {
     stop_process "$lumaro_pid"
     stop_process "$xvfb_pid"
+    mountpoint -q "$root/dev/pts" && umount "$root/dev/pts"
     mountpoint -q "$root/proc" && umount "$root/proc"
     rm -rf "$work"
 }
@@ -51,6 +52,7 @@ if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstra
 fi
 pass "debootstrap --variant=minbase bookworm"
 mount -t proc proc "$root/proc"
+mount --bind /dev/pts "$root/dev/pts"
 cp "$deb" "$root/tmp/"
 in_root apt-get update -qq >"$work/update.log" 2>&1 || { cat "$work/update.log" >&2; fail "apt-get update"; exit 1; }
 
