@@ -1,11 +1,15 @@
 // How closely a show keeps its delay on the Qt platform: 20 slides of
-// 2-megapixel JPEG pictures at a delay of 1 s, played by the run loop with
-// the real slide viewer and caption bar on the offscreen platform. Reported:
-// the error of the interval between the moments consecutive slides are on
-// the screen against 1000 ms (median and worst), the time the decodes and the
-// paints took, and the process's CPU time during the waits as a share of
-// their wall time. The delay runs from the moment one slide is painted to the
-// start of the next one's paint, so the paint time is part of the error.
+// 2-megapixel JPEG pictures at a delay of 1 s (BM_RunLoop/1) and of 0 s
+// (BM_RunLoop/0), played by the run loop with the real slide viewer and
+// caption bar on the offscreen platform. Reported: the error of the interval
+// between the moments consecutive slides are on the screen against the delay
+// (median and worst; at delay 0 the interval itself), the time the decodes,
+// the paints and the waits took (at delay 0 a wait lasts at least 10 ms), the
+// process's CPU time during the waits as a share of their wall time, and how
+// often each slide's picture was painted and the backing store uploaded to
+// the screen (once each: the slide's own immediate paint). The delay runs
+// from the moment one slide is painted to the start of the next one's paint,
+// so the paint time is part of the error.
 //
 // Side by side, the reference: the same slides shown by decoding, then
 // sleeping the delay (the plain way, in which decoding adds to the delay).
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -41,8 +46,7 @@ constexpr int kSlides = 20;
 constexpr int kDistinctPictures = 4;
 constexpr int kPictureWidth = 1632; // 1632 x 1224: 2.0 megapixels
 constexpr int kPictureHeight = 1224;
-constexpr int kDelaySeconds = 1;
-constexpr double kDelayMs = kDelaySeconds * 1000.0;
+constexpr int kDelaySeconds = 1; // of the reference
 constexpr int kJpegQuality = 90;
 
 double msSince(Clock::time_point start, Clock::time_point end)
@@ -129,7 +133,8 @@ public:
     void showPicture() override
     {
         if (!shownAt.empty()) {
-            waitWallMs += msSince(waitStart_, Clock::now());
+            waitMs.push_back(msSince(waitStart_, Clock::now()));
+            waitWallMs += waitMs.back();
             waitCpuMs += processCpuMs() - waitCpuStart_;
         }
         const auto paintStart = Clock::now();
@@ -143,6 +148,7 @@ public:
     std::vector<Clock::time_point> shownAt;
     std::vector<double> decodeMs;
     std::vector<double> paintMs;
+    std::vector<double> waitMs;
     double waitWallMs = 0;
     double waitCpuMs = 0;
 
@@ -152,13 +158,61 @@ private:
     double waitCpuStart_ = 0;
 };
 
+// Counts the paints of the image window and the uploads of the backing store
+// to the screen, which Qt's painting log reports as flushes.
+class PaintTally : public QObject {
+public:
+    explicit PaintTally(const QObject* imageWindow)
+        : imageWindow_(imageWindow)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.widgets.painting.info=true"));
+        tally_ = this;
+        previousHandler_ = qInstallMessageHandler(countFlushes);
+    }
+    ~PaintTally() override
+    {
+        qInstallMessageHandler(previousHandler_);
+        QLoggingCategory::setFilterRules(QString());
+        tally_ = nullptr;
+    }
+
+    int paints = 0;
+    int uploads = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == imageWindow_ && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    static void countFlushes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (qstrcmp(context.category, "qt.widgets.painting") != 0) {
+            tally_->previousHandler_(type, context, message);
+            return;
+        }
+        // One line per top-level window put on the screen; "Flushing top
+        // level" lines only announce it.
+        if (message.startsWith(QStringLiteral("Flushing QRegion")))
+            ++tally_->uploads;
+    }
+
+    static inline PaintTally* tally_ = nullptr;
+    const QObject* imageWindow_;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
 struct Rig {
-    Rig()
+    explicit Rig(int delaySeconds = kDelaySeconds)
         : platform(platform::QtPlatform::Options { "Lumaro", profile.filePath("profile.ini").toStdString() })
         , viewer(platform.services(), library)
         , presenter(viewer)
     {
-        state.settings = ShowSettings { kDelaySeconds, 0, 0 };
+        state.settings = ShowSettings { delaySeconds, 0, 0 };
         state.file.showPath = show.showPath;
     }
 
@@ -173,11 +227,18 @@ struct Rig {
     ShowState state;
 };
 
-void report(benchmark::State& state, const TimedPresenter& presenter)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void report(benchmark::State& state, const TimedPresenter& presenter, int delaySeconds)
 {
     std::vector<double> errors;
     for (std::size_t i = 1; i < presenter.shownAt.size(); ++i)
-        errors.push_back(std::abs(msSince(presenter.shownAt[i - 1], presenter.shownAt[i]) - kDelayMs));
+        errors.push_back(
+            std::abs(msSince(presenter.shownAt[i - 1], presenter.shownAt[i]) - delaySeconds * 1000.0));
     std::sort(errors.begin(), errors.end());
     const auto mean = [](const std::vector<double>& values) {
         double sum = 0;
@@ -190,18 +251,25 @@ void report(benchmark::State& state, const TimedPresenter& presenter)
     state.counters["err_worst_ms"] = errors.empty() ? 0 : errors.back();
     state.counters["decode_mean_ms"] = mean(presenter.decodeMs);
     state.counters["paint_mean_ms"] = mean(presenter.paintMs);
+    state.counters["wait_median_ms"] = median(presenter.waitMs);
     state.counters["wait_cpu_pct"]
         = presenter.waitWallMs > 0 ? 100 * presenter.waitCpuMs / presenter.waitWallMs : 0;
 }
 
+// The argument is the delay in seconds.
 void BM_RunLoop(benchmark::State& state)
 {
-    Rig rig;
+    const int delaySeconds = static_cast<int>(state.range(0));
+    Rig rig(delaySeconds);
     SlideShowRunner runner(
         rig.state, rig.host, rig.host, rig.caption, rig.presenter, rig.platform.services());
+    const PaintTally tally(&rig.viewer.imageWindow());
     for (auto _ : state)
         runner.runSlideShow();
-    report(state, rig.presenter);
+    report(state, rig.presenter, delaySeconds);
+    const auto slides = static_cast<double>(rig.presenter.shownAt.size());
+    state.counters["paints_per_slide"] = tally.paints / slides;
+    state.counters["uploads_per_slide"] = tally.uploads / slides;
 }
 
 void BM_DecodeThenSleep(benchmark::State& state)
@@ -216,10 +284,10 @@ void BM_DecodeThenSleep(benchmark::State& state)
         }
         rig.presenter.endPresentation();
     }
-    report(state, rig.presenter);
+    report(state, rig.presenter, kDelaySeconds);
 }
 
-BENCHMARK(BM_RunLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoop)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeThenSleep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The offscreen platform warns at every raise() of a slide; the figures are
