@@ -1,6 +1,8 @@
 #include "platform/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -68,6 +70,44 @@ int answerOf(QMessageBox::StandardButton button, QMessageBox::StandardButtons bu
     }
 }
 
+// A Yes/No question has no escape answer: Esc and the close box do nothing,
+// and the box offers no close box. Other boxes close on Esc as Qt's do.
+class AnswerBox : public QMessageBox {
+public:
+    AnswerBox(
+        QMessageBox::Icon icon, const QString& title, QMessageBox::StandardButtons buttons, QWidget* owner)
+        : QMessageBox(icon, title, QString(), buttons, owner)
+        , escapable_(buttons != (QMessageBox::Yes | QMessageBox::No))
+    {
+        // Set first: setting the modality re-parents the box with a dialog's
+        // default window flags.
+        setWindowModality(Qt::ApplicationModal);
+        if (!escapable_)
+            setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!escapable_ && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!escapable_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool escapable_;
+};
+
 } // namespace
 
 QtMessageBoxes::QtMessageBoxes(std::string caption, QtEventPump* pump)
@@ -78,12 +118,10 @@ QtMessageBoxes::QtMessageBoxes(std::string caption, QtEventPump* pump)
 int QtMessageBoxes::messageBox(const std::string& text, unsigned flags)
 {
     const QMessageBox::StandardButtons buttons = buttonsOf(flags);
-    QMessageBox box(
-        iconOf(flags), QString::fromStdString(caption_), QString(), buttons, QApplication::activeWindow());
+    AnswerBox box(iconOf(flags), QString::fromStdString(caption_), buttons, QApplication::activeWindow());
     // A picture path such as "<b>x</b>.dst" must read as those characters.
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
-    box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
     const CaptureSuspension keysToTheBox(pump_);
     box.exec();

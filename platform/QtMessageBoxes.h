@@ -15,8 +15,10 @@ class QtEventPump;
 // buttons (0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No), the next four the
 // icon (1 stop, 2 question, 3 exclamation, 4 information). The answer is the
 // button pressed (OK 1, Cancel 2, Yes 6, No 7), the first button being the
-// default; Esc or the close box answer the box's escape button (No on a
-// Yes/No box). The text is always plain.
+// default, which Enter presses. A Yes/No box takes an explicit answer: it
+// offers no close box, and Esc and a close request do nothing. On the other
+// boxes Esc or the close box answer the escape button (Cancel where there is
+// one, else OK). The text is always plain.
 class QtMessageBoxes : public MessageBoxes {
 public:
     // The pump, if any, is borrowed: while a box is up its keys reach the box

@@ -4,7 +4,8 @@
 #     its window hidden) and ends with status 0 without a window of its own;
 #   - F8 starts a show on its release, not on its press; F8 during the show
 #     ends it, and its release does not start it again; Alt+F8 does nothing;
-#   - F2 asks the distribution question;
+#   - F2 asks the distribution question, which Esc does not answer and N
+#     answers No;
 #   - a mouse click on the Start button starts a show.
 # Usage: main_window_e2e.sh <path of the lumaro executable>
 set -uo pipefail
@@ -107,7 +108,11 @@ check_f2() {
     focus_main
     xdotool key F2
     wait_for 50 box_up && pass "F2 asks the distribution question" || { fail "F2 showed no question"; return; }
+    # A Yes/No question takes an explicit answer: Esc is none.
     xdotool key Escape
+    sleep 1
+    box_up && pass "Esc does not answer the question" || fail "Esc closed the question"
+    xdotool key n
     wait_for 50 box_gone && pass "No closes the question" || fail "the question stayed"
 }
 

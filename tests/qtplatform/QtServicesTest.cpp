@@ -147,11 +147,60 @@ TEST(QtMessageBoxesTest, GetsItsKeysWhileAPumpIsActive)
     whenShown<QMessageBox>([&fallback](QMessageBox* box) {
         QObject::connect(&fallback, &QTimer::timeout, box, [box] { box->button(QMessageBox::Yes)->click(); });
         fallback.start(500);
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_N);
     });
     EXPECT_EQ(boxes.messageBox("Continue slide show?", mb::kYesNoStop), mb::kAnswerNo);
     Message message;
     EXPECT_FALSE(pump.peekMessage(message)) << "the box's keys are not queued for the pump";
+}
+
+// The widget a typed key goes to: the box's focused button, else the box.
+QWidget* keyTarget(QMessageBox* box)
+{
+    QWidget* focus = box->focusWidget();
+    return focus ? focus : box;
+}
+
+// A Yes/No question takes an explicit answer: neither Esc nor a close request
+// ends it, no close box is offered, and Enter answers Yes. An OK box still
+// closes on Esc.
+TEST(QtMessageBoxesTest, OnlyBoxesWithoutAQuestionCloseOnEscOrTheCloseBox)
+{
+    struct Case {
+        unsigned flags;
+        bool closes; // on Esc and on a close request
+        int answer;
+    };
+    const Case cases[] = {
+        { mb::kOkStop, true, mb::kAnswerOk },
+        { mb::kYesNoStop, false, mb::kAnswerYes },
+        { mb::kYesNoQuestion, false, mb::kAnswerYes },
+        { mb::kYesNoExclamation, false, mb::kAnswerYes },
+    };
+    QtMessageBoxes boxes("Lumaro");
+    for (const Case& c : cases) {
+        for (const bool byEsc : { true, false }) {
+            SCOPED_TRACE(std::to_string(c.flags) + (byEsc ? " Esc" : " close request"));
+            bool stayedUp = false;
+            bool closeBoxOffered = true;
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                closeBoxOffered = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                if (byEsc)
+                    QTest::keyClick(keyTarget(box), Qt::Key_Escape);
+                else
+                    box->close();
+                stayedUp = box->isVisible();
+                if (stayedUp)
+                    QTest::keyClick(keyTarget(box), Qt::Key_Return);
+                // Should Enter not answer, end the box so that the test fails instead of hanging.
+                if (QAbstractButton* no = box->button(QMessageBox::No); no && box->isVisible())
+                    no->click();
+            });
+            EXPECT_EQ(boxes.messageBox("Continue slide show?", c.flags), c.answer);
+            EXPECT_EQ(stayedUp, !c.closes);
+            EXPECT_EQ(closeBoxOffered, c.closes);
+        }
+    }
 }
 
 class QtFileDialogTest : public testing::Test {
