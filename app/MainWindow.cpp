@@ -6,6 +6,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenuBar>
 
 #include "about/AboutBox.h"
@@ -85,6 +86,9 @@ void MainWindow::createPanel()
     // the same key would make both ambiguous, and neither would fire.
     if (auto* start = qobject_cast<QAbstractButton*>(controlPanel_->control(res::panel::kStartButton))) {
         start->setShortcut(QKeySequence());
+    }
+    for (QLineEdit* field : controlPanel_->findChildren<QLineEdit*>()) {
+        window_resources::leaveAcceleratorsToField(res::kButtons, *field);
     }
     setCentralWidget(controlPanel_.get());
 }

@@ -1,6 +1,10 @@
 #include "app/WindowResources.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QtGui/QIcon>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QMenu>
@@ -42,7 +46,46 @@ QAction* makeAction(QObject& parent, const res::MenuItem& item, const CommandHan
     return action;
 }
 
+// Accepts the shortcut override of the keys it holds, so that they reach the
+// watched widget as key presses instead of firing a shortcut.
+class KeysForTheField : public QObject {
+public:
+    KeysForTheField(std::vector<QKeyCombination> keys, QObject& field)
+        : QObject(&field)
+        , keys_(std::move(keys))
+    {
+        field.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination typed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+        if (std::find(keys_.begin(), keys_.end(), typed) == keys_.end())
+            return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    std::vector<QKeyCombination> keys_;
+};
+
 } // namespace
+
+void leaveAcceleratorsToField(const res::AcceleratorTable& table, QWidget& field)
+{
+    std::vector<QKeyCombination> keys;
+    for (const res::Accelerator& entry : table.entries) {
+        if ((entry.modifiers & res::modifier::kAlt) == 0) {
+            keys.push_back(keySequence(entry)[0]);
+        }
+    }
+    new KeysForTheField(std::move(keys), field);
+}
 
 void attachAccelerators(const res::AcceleratorTable& table, QWidget& window, const CommandHandler& handler)
 {

@@ -19,6 +19,13 @@ using CommandHandler = std::function<void(int command)>;
 // the active one), sending its command to handler when it fires.
 void attachAccelerators(const res::AcceleratorTable& table, QWidget& window, const CommandHandler& handler);
 
+// Leaves the accelerators typed without Alt to an edit field that has the
+// keyboard: there they are the field's keystrokes (S types an S, Ctrl+S does
+// nothing), as a dialog's own keyboard handling takes them before the
+// window's accelerators. Accelerators with Alt still act from anywhere. The
+// filter that does it is a child of the field.
+void leaveAcceleratorsToField(const res::AcceleratorTable& table, QWidget& field);
+
 // Fills the menu bar with the menu's popups; each item sends its command to
 // handler. onOpening runs each time one of these popups is about to open.
 void buildMenu(const res::Menu& menu, QMenuBar& bar, const CommandHandler& handler,

@@ -293,6 +293,51 @@ TEST_F(MainWindowTest, STypedIntoThePathBoxGoesIntoTheBox)
     EXPECT_EQ(showsRun(), 0);
 }
 
+// In an edit field S and Ctrl+S are the field's keystrokes; on a button or a
+// check box they start a show, and Alt+S starts one from anywhere.
+TEST_F(MainWindowTest, StartKeysDependOnTheControlWithTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        int control;
+        Qt::KeyboardModifiers modifiers;
+        int shows;
+    };
+    const Case cases[] = {
+        { "S in the path box", res::panel::kPathEdit, Qt::NoModifier, 0 },
+        { "Ctrl+S in the path box", res::panel::kPathEdit, Qt::ControlModifier, 0 },
+        { "Alt+S in the path box", res::panel::kPathEdit, Qt::AltModifier, 1 },
+        { "S in the delay box", res::panel::kDelayEdit, Qt::NoModifier, 0 },
+        { "Ctrl+S in the delay box", res::panel::kDelayEdit, Qt::ControlModifier, 0 },
+        { "Alt+S in the delay box", res::panel::kDelayEdit, Qt::AltModifier, 1 },
+        { "S on the Start button", res::panel::kStartButton, Qt::NoModifier, 1 },
+        { "Ctrl+S on the Start button", res::panel::kStartButton, Qt::ControlModifier, 1 },
+        { "Alt+S on the Start button", res::panel::kStartButton, Qt::AltModifier, 1 },
+        { "S on the loop box", res::panel::kLoopCheck, Qt::NoModifier, 1 },
+        { "Ctrl+S on the loop box", res::panel::kLoopCheck, Qt::ControlModifier, 1 },
+        { "Alt+S on the loop box", res::panel::kLoopCheck, Qt::AltModifier, 1 },
+    };
+    int showsBefore = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A window of its own: an S typed into the path box stays there, and
+        // the offscreen platform does not give a window back the keyboard
+        // after a show has hidden it.
+        auto window = makeActiveWindow();
+        QWidget* control = window->controlPanel()->control(c.control);
+        ASSERT_NE(control, nullptr);
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        if (c.shows) {
+            platform_.boxes.answerOk();
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_S, c.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(showsRun() - showsBefore, c.shows);
+        showsBefore = showsRun();
+    }
+}
+
 TEST_F(MainWindowTest, EscInThePanelNeitherClosesNorHidesIt)
 {
     auto window = makeActiveWindow();
