@@ -22,7 +22,9 @@ namespace {
 
 // Bounds the queries per input so one large input cannot stall the run.
 constexpr std::size_t kMaxNames = 16;
-constexpr std::string_view kDefault = "\x01" "default" "\x01";
+constexpr std::string_view kDefault = "\x01"
+                                      "default"
+                                      "\x01";
 constexpr int kIntDefault = -424242;
 
 std::string upper(std::string_view text)
@@ -55,7 +57,8 @@ Names namesIn(std::string_view input)
         const std::size_t end = std::min(input.find_first_of("\r\n"), input.size());
         const std::string_view line = trimmed(input.substr(0, end));
         input.remove_prefix(std::min(end + 1, input.size()));
-        if (line.starts_with('[') && line.find(']') != std::string_view::npos && names.sections.size() < kMaxNames) {
+        if (line.starts_with('[') && line.find(']') != std::string_view::npos
+            && names.sections.size() < kMaxNames) {
             const std::string_view section = trimmed(line.substr(1, line.find(']') - 1));
             names.sections.emplace(section);
             names.sections.insert(upper(section));

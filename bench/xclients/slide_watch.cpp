@@ -1,0 +1,180 @@
+// Watches an X screen for slides and prints the moment each one arrives, as
+// the X server has it: every picture of a benchmark set carries a block of its
+// own colour at the middle, and a slide has arrived when every sampled point
+// of the screen shows one colour of the list and it is not the colour of the
+// slide before.
+//
+//   slide_watch COUNT TIMEOUT_S X,Y [X,Y ...] -- RRGGBB [RRGGBB ...]
+//
+// Prints "ready" once connected (so a caller can start the program under test
+// after it), then one line per arrival: the wall-clock time in milliseconds
+// since the epoch (the clock of bash's EPOCHREALTIME) and the index of the
+// colour in the list. Ends after COUNT arrivals (exit 0) or after TIMEOUT_S
+// seconds (exit 1). The display is $DISPLAY.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// JPEG and the programs' scalers move a flat block's colour by a few levels;
+// the colours of a set lie a hundred levels or more apart.
+constexpr int kChannelTolerance = 40;
+constexpr auto kPollInterval = std::chrono::microseconds(500);
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+bool near(const Rgb& a, const Rgb& b)
+{
+    return std::abs(a.red - b.red) <= kChannelTolerance && std::abs(a.green - b.green) <= kChannelTolerance
+        && std::abs(a.blue - b.blue) <= kChannelTolerance;
+}
+
+double wallMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+[[noreturn]] void usage()
+{
+    std::fprintf(stderr, "usage: slide_watch COUNT TIMEOUT_S X,Y [X,Y ...] -- RRGGBB [RRGGBB ...]\n");
+    std::exit(2);
+}
+
+class ScreenSampler {
+public:
+    explicit ScreenSampler(Display* display)
+        : display_(display)
+        , root_(DefaultRootWindow(display))
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(display_, root_, &attributes);
+        visual_ = attributes.visual;
+    }
+
+    // The colour at one point of the screen, as the server holds it now.
+    Rgb at(const Point& point) const
+    {
+        XImage* image = XGetImage(display_, root_, point.x, point.y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return { channel(pixel, visual_->red_mask), channel(pixel, visual_->green_mask),
+            channel(pixel, visual_->blue_mask) };
+    }
+
+private:
+    static int channel(unsigned long pixel, unsigned long mask)
+    {
+        if (mask == 0)
+            return 0;
+        while ((mask & 1) == 0) {
+            mask >>= 1;
+            pixel >>= 1;
+        }
+        const unsigned long value = pixel & mask;
+        return int(value * 255 / mask);
+    }
+
+    Display* display_;
+    Window root_;
+    Visual* visual_ = nullptr;
+};
+
+// The index of the colour every point shows, or -1 when they disagree or
+// show none of the list.
+int slideOnScreen(
+    const ScreenSampler& sampler, const std::vector<Point>& points, const std::vector<Rgb>& colours)
+{
+    int found = -1;
+    for (const Point& point : points) {
+        const Rgb seen = sampler.at(point);
+        int index = -1;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            if (near(seen, colours[i])) {
+                index = int(i);
+                break;
+            }
+        }
+        if (index < 0 || (found >= 0 && index != found))
+            return -1;
+        found = index;
+    }
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 6)
+        usage();
+    const long count = std::strtol(argv[1], nullptr, 10);
+    const double timeoutSeconds = std::strtod(argv[2], nullptr);
+    std::vector<Point> points;
+    std::vector<Rgb> colours;
+    int arg = 3;
+    for (; arg < argc && std::string_view(argv[arg]) != "--"; ++arg) {
+        Point point;
+        if (std::sscanf(argv[arg], "%d,%d", &point.x, &point.y) != 2)
+            usage();
+        points.push_back(point);
+    }
+    for (++arg; arg < argc; ++arg) {
+        unsigned value = 0;
+        if (std::sscanf(argv[arg], "%6x", &value) != 1)
+            usage();
+        colours.push_back({ int(value >> 16 & 0xFF), int(value >> 8 & 0xFF), int(value & 0xFF) });
+    }
+    if (count <= 0 || points.empty() || colours.empty())
+        usage();
+
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "slide_watch: cannot open the display\n");
+        return 2;
+    }
+    const ScreenSampler sampler(display);
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    const double deadline = wallMilliseconds() + timeoutSeconds * 1e3;
+    int last = -1;
+    long arrivals = 0;
+    while (arrivals < count) {
+        const int now = slideOnScreen(sampler, points, colours);
+        const double when = wallMilliseconds();
+        if (now >= 0 && now != last) {
+            std::printf("%.3f %d\n", when, now);
+            std::fflush(stdout);
+            last = now;
+            ++arrivals;
+        }
+        if (when > deadline)
+            break;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    XCloseDisplay(display);
+    return arrivals == count ? 0 : 1;
+}
