@@ -125,12 +125,13 @@ main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
 watch_pid=$!
 wait_for 50 grep -q ready "$work/arrivals" || { echo "the slide watcher did not start" >&2; exit 1; }
 start_ms=$(now_ms)
+start_s=${EPOCHREALTIME%.*}
 xdotool key s
 
 samples="$out/samples.txt"
 echo "# seconds VmRSS_KiB VmHWM_KiB descriptors threads" >"$samples"
 for ((t = interval; t <= seconds; t += interval)); do
-    sleep "$((start_ms / 1000 + t - $(date +%s)))" 2>/dev/null
+    sleep "$((start_s + t - ${EPOCHREALTIME%.*}))" 2>/dev/null
     kill -0 "$lumaro_pid" 2>/dev/null || { echo "Lumaro ended during the show" >&2; break; }
     echo "$t $(status_kib "$lumaro_pid" VmRSS) $(status_kib "$lumaro_pid" VmHWM) $(descriptor_count "$lumaro_pid") $(thread_count "$lumaro_pid")" \
         | tee -a "$samples"
@@ -138,7 +139,8 @@ done
 
 # Passes start where the first picture arrives.
 pass_starts=$(awk -v s="$start_ms" '$1 != "ready" && $2 == 0 { printf "%.1f\n", ($1 - s) / 1000 }' "$work/arrivals")
-passes=$(($(echo "$pass_starts" | grep -c .) - 1))
+passes=$(echo "$pass_starts" | grep -c .)
+[ "$passes" -gt 0 ] && passes=$((passes - 1))
 first_pass_end=$(echo "$pass_starts" | sed -n 2p)
 
 # End the show and close the main window, so a sanitizer build runs its exit checks.
@@ -157,6 +159,8 @@ fi
 
 echo
 echo "$passes whole passes of $picture_count pictures in $seconds s; the first pass ended at ${first_pass_end:-never} s"
+echo "$pass_starts" | awk 'NR > 1 && prev != "" { d = $1 - prev; printf "%s%.1f", (n++ ? ", " : "passes took (s): "), d } { prev = $1 } END { if (n) print "" }'
+cp "$work/arrivals" "$out/arrivals.txt"
 verdict=0
 if [ -z "$first_pass_end" ]; then
     echo "FAIL: the first pass never ended"
