@@ -17,8 +17,8 @@ constexpr const char* kProgram = "lumaro";
 constexpr const char* kDescription
     = "Plays slide shows full screen. With a FOLDER, Lumaro starts in that folder;\n"
       "with a SHOW-FILE, it starts in the file's folder with that show.\n"
-      "When Lumaro already runs, the running copy comes forward and, unless a show\n"
-      "is playing, changes to the folder and show given.";
+      "When Lumaro already runs, the running copy comes forward and, when it is in\n"
+      "full mode and no show is playing, changes to the folder and show given.";
 
 std::string messageFor(const std::string& path, const std::string& problem)
 {

@@ -197,8 +197,11 @@ struct SingleInstance::Impl {
                 return;
             }
             socket->disconnectFromServer();
+            // From the event loop, not from inside the socket's signal: the
+            // handler may open a modal box, and the socket goes meanwhile.
             if (parse == Parse::Complete && onRequest) {
-                onRequest(path);
+                QMetaObject::invokeMethod(
+                    server.get(), [this, path] { onRequest(path); }, Qt::QueuedConnection);
             }
         };
         QObject::connect(socket, &QLocalSocket::readyRead, socket, consume);

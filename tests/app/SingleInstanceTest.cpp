@@ -95,13 +95,31 @@ private:
     bool held_ = false;
 };
 
-TEST(SingleInstanceTest, NoRunningCopyMeansTheFirstStart)
+// Each test has a runtime folder of its own: the sockets and the lock files
+// (which stay, as a lock file must) go with it.
+class SingleInstanceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime_.isValid());
+        previous_ = qgetenv("XDG_RUNTIME_DIR");
+        QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", previous_); }
+
+private:
+    QTemporaryDir runtime_;
+    QByteArray previous_;
+};
+
+TEST_F(SingleInstanceTest, NoRunningCopyMeansTheFirstStart)
 {
     SingleInstance instance(uniqueTitle("none"));
     EXPECT_EQ(instance.start({}, {}), Start::First);
 }
 
-TEST(SingleInstanceTest, EveryLaterStartReachesTheRunningCopyWithItsPath)
+TEST_F(SingleInstanceTest, EveryLaterStartReachesTheRunningCopyWithItsPath)
 {
     const std::string title = uniqueTitle("raise");
     SingleInstance first(title);
@@ -117,7 +135,7 @@ TEST(SingleInstanceTest, EveryLaterStartReachesTheRunningCopyWithItsPath)
     EXPECT_EQ(requests, (std::vector<std::string> { "", oddPath, "/shows" }));
 }
 
-TEST(SingleInstanceTest, TheNameCarriesTheTitleAndTheUser)
+TEST_F(SingleInstanceTest, TheNameCarriesTheTitleAndTheUser)
 {
     SingleInstance instance("Lumaro");
     const std::string& name = instance.serverName();
@@ -129,7 +147,7 @@ struct MalformedCase {
     QByteArray bytes;
 };
 
-class MalformedRequestTest : public testing::TestWithParam<MalformedCase> { };
+class MalformedRequestTest : public SingleInstanceTest, public testing::WithParamInterface<MalformedCase> { };
 
 TEST_P(MalformedRequestTest, IsDropped)
 {
@@ -163,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, MalformedRequestTest,
 
 // A copy that crashed leaves its socket file behind and holds no lock; the
 // next start must take the name over instead of running unfindable.
-TEST(SingleInstanceTest, ASocketFileWithoutALiveCopyIsReplaced)
+TEST_F(SingleInstanceTest, ASocketFileWithoutALiveCopyIsReplaced)
 {
     const std::string title = uniqueTitle("stale");
     SingleInstance probe(title);
@@ -184,7 +202,7 @@ TEST(SingleInstanceTest, ASocketFileWithoutALiveCopyIsReplaced)
 
 // A copy holds the lock from just before it listens: a start in between
 // waits for the socket instead of taking the name, and reaches it.
-TEST(SingleInstanceTest, AStartWaitsForTheLockHoldersSocket)
+TEST_F(SingleInstanceTest, AStartWaitsForTheLockHoldersSocket)
 {
     const std::string title = uniqueTitle("early");
     SingleInstance later(title);
@@ -203,7 +221,7 @@ TEST(SingleInstanceTest, AStartWaitsForTheLockHoldersSocket)
     EXPECT_EQ(received, std::string("open\n/shows/a.dst\0", 18));
 }
 
-TEST(SingleInstanceTest, TheSocketAdmitsTheUserOnly)
+TEST_F(SingleInstanceTest, TheSocketAdmitsTheUserOnly)
 {
     const std::string title = uniqueTitle("mode");
     SingleInstance first(title);
@@ -215,7 +233,7 @@ TEST(SingleInstanceTest, TheSocketAdmitsTheUserOnly)
 // Pairs of processes started at the same moment, each pair in a runtime
 // folder of its own: in every pair one runs and the other hands over and
 // ends with status 0.
-TEST(SingleInstanceTest, OfTwoCopiesStartedAtOnceOneRuns)
+TEST_F(SingleInstanceTest, OfTwoCopiesStartedAtOnceOneRuns)
 {
     constexpr int kPairs = 10;
     QTemporaryDir root;
