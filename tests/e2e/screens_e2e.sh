@@ -41,6 +41,7 @@ describe_failure() {
 }
 
 background='#336699'
+red='#C00000'
 
 # Xorg on a free display it picks itself (as start_xvfb does), no input
 # devices of the machine, its log in the scratch folder.
@@ -97,7 +98,7 @@ make_show() {
     mkdir -p "$work/show"
     convert -size 300x200 xc: -channel R -fx '((i*7)%200+40)/255' -channel G -fx '((j*13)%200+40)/255' \
         -channel B -fx 0.5 +channel -depth 8 "$work/show/exact.png"
-    convert -size 1600x1200 xc:#C00000 "$work/show/big.png"
+    convert -size 1600x1200 "xc:$red" "$work/show/big.png"
     printf '[Settings]\nname=e2e\ndelay=4\nloop=1\ndisplay name=0\n\n[ImageFiles]\nexact.png\nbig.png\n' \
         >"$work/show/lumaro.dst"
 }
@@ -144,11 +145,15 @@ second_screen=1280x1024+1024+0
 # slide_in AREA PLACE: the slide now on the screen stands at PLACE within
 # AREA; the grab is left in $work/screen.png.
 slide_in() { grab_screen "$work/screen.png" && [ "$(extent_not_black "$work/screen.png" "$1")" = "$2" ]; }
-# Every pixel of AREA in the last grab is the root window's own colour.
-untouched() {
+# only_colour AREA COLOUR: every pixel of AREA in the last grab is COLOUR.
+only_colour() {
     [ "$(convert "$work/screen.png" -crop "$1" +repage -unique-colors -format '%w %[hex:p{0,0}]' info: 2>/dev/null)" \
-        = "1 ${background#\#}" ]
+        = "1 ${2#\#}" ]
 }
+# Every pixel of AREA in the last grab is the root window's own colour.
+untouched() { only_colour "$1" "$background"; }
+# The big red picture fills AREA; the grab is left in $work/screen.png.
+red_fills() { grab_screen "$work/screen.png" && only_colour "$1" "$red"; }
 
 # AREA PLACE: PLACE (WxH+X+Y within AREA) on the whole screen.
 on_screen() {
@@ -209,7 +214,7 @@ wait_for 50 main_hidden && pass "F8 starts the show" || fail "no show started"
 slide_exact "on the second screen" "$second_screen" 300x200+490+412 "$first_screen"
 
 xrandr --output DUMMY1 --off
-wait_for 80 slide_in "$first_screen" 1024x768+0+0 && pass "after the unplug the next slide is fitted to the first screen" \
+wait_for 80 red_fills "$first_screen" && pass "after the unplug the next slide is fitted to the first screen" \
     || fail "the slide after the unplug is not fitted to the first screen ($(extent_not_black "$work/screen.png" "$first_screen"))"
 wait_for 80 slide_in "$first_screen" 300x200+362+284 && pass "and the one after it is centred on the first screen" \
     || fail "the second slide after the unplug is not centred on the first screen"
