@@ -65,6 +65,27 @@ TEST(QtDisplayTest, ReadsThePrimaryScreen)
     EXPECT_EQ(display.numColors(), -1);
 }
 
+// The screens in the desktop's logical pixels with their device pixels, the
+// primary first, each keeping its id from one call to the next.
+TEST(QtDisplayTest, GivesEveryScreenWithItsRatioAndAStableId)
+{
+    QtDisplay display;
+    const std::vector<Screen> screens = display.screens();
+    ASSERT_EQ(screens.size(), std::size_t(QGuiApplication::screens().size()));
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const Screen& first = screens.front();
+    const QRect area = primary->geometry();
+    EXPECT_EQ(first.geometry, (Rect { area.left(), area.top(), area.right() + 1, area.bottom() + 1 }));
+    EXPECT_EQ(first.pixelRatio, primary->devicePixelRatio());
+    EXPECT_EQ(first.pixels.width, qRound(area.width() * primary->devicePixelRatio()));
+    EXPECT_EQ(first.pixels.height, qRound(area.height() * primary->devicePixelRatio()));
+    EXPECT_EQ(first.depth, primary->depth());
+    EXPECT_NE(first.id, Screen {}.id) << "the stand-in's id is for no real screen";
+    EXPECT_EQ(display.screens(), screens);
+    EXPECT_EQ(QtDisplay().screens().front().id, first.id)
+        << "ids belong to the screens, not to one QtDisplay";
+}
+
 TEST(X11KeyboardLightTest, DoesNothingWithoutAnXDisplay)
 {
     X11KeyboardLight light;
