@@ -107,6 +107,7 @@ class BenchHost : public ShowHost, public ShowStartSettings {
 public:
     void pullSettings() override { }
     bool switchShowFile() override { return true; }
+    platform::Rect mainWindowFrame() const override { return {}; }
     void hideMainWindow() override { }
     void restoreMainWindow() override { }
 };
@@ -120,6 +121,7 @@ public:
         : viewer_(viewer)
     { }
 
+    void presentOn(const platform::Screen& screen) override { viewer_.presentOn(screen); }
     bool loadPicture(const char* path) override
     {
         const auto start = Clock::now();
@@ -143,6 +145,7 @@ public:
         paintMs.push_back(msSince(paintStart, shownAt.back()));
     }
 
+    void beginPresentation() override { viewer_.beginPresentation(); }
     void endPresentation() override { viewer_.endPresentation(); }
 
     std::vector<Clock::time_point> shownAt;

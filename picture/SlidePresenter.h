@@ -15,6 +15,11 @@ public:
     // it the current picture. False after the user was told why not; the
     // previous picture then stays as it was.
     virtual bool loadPicture(const char* path) = 0;
+    // The start of a show, before its first picture is decoded: covers the
+    // screen with the black backdrop and gives it the keyboard, so that keys
+    // typed from the Start on reach the show (the main window, hidden next,
+    // can no longer take them). endPresentation takes the backdrop away.
+    virtual void beginPresentation() = 0;
     // Puts the current picture on the screen, fitted and centred on the black
     // backdrop, painted before returning. Does nothing without a picture.
     virtual void showPicture() = 0;

@@ -73,6 +73,13 @@ bool SlideViewer::loadPicture(const char* path)
     return picture_ != nullptr;
 }
 
+void SlideViewer::beginPresentation()
+{
+    backdrop_->showCovering(currentScreen());
+    // Black at once: no event loop runs while the first picture is decoded.
+    backdrop_->repaint();
+}
+
 void SlideViewer::showPicture()
 {
     if (!picture_)

@@ -38,6 +38,7 @@ public:
     // viewer holds neither picture nor palette. Failure messages make the
     // cursor visible while they are up and leave it hidden.
     bool loadPicture(const char* path) override;
+    void beginPresentation() override;
     void showPicture() override;
     void endPresentation() override;
 

@@ -29,6 +29,7 @@ public:
     // placed at its bottom centre, hidden.
     void presentOn(const platform::Screen& screen) override;
     bool loadPicture(const char* path) override { return viewer_.loadPicture(path); }
+    void beginPresentation() override { viewer_.beginPresentation(); }
     // Follows the screen to the primary when it has gone (and takes it as it
     // is now when its size or ratio changed), then shows the slide.
     void showPicture() override;

@@ -48,6 +48,9 @@ void SlideShowRunner::runSlideShow()
     inProgress_ = true;
     screen_.choose(host_.mainWindowFrame());
     resetFlags();
+    // The backdrop takes the keyboard before the main window lets it go: the
+    // keys typed while the first picture is decoded reach the show.
+    screen_.beginPresentation();
     host_.hideMainWindow();
     services_.screenSaver.inhibit();
     file.countLines();

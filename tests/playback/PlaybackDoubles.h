@@ -75,6 +75,7 @@ public:
 
     void presentOn(const platform::Screen& screen) override;
     bool loadPicture(const char* path) override;
+    void beginPresentation() override { journal_.push_back("beginPresentation"); }
     void showPicture() override;
     void endPresentation() override;
 

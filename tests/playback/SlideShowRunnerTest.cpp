@@ -32,8 +32,9 @@ TEST(SlideShowRunner, StartStepsInOrderThenTheFirstSlideAtOnce)
 
     // (1025 - 600) / 2 truncates to 212; the bar stands on the bottom edge.
     EXPECT_TRUE(inOrder(rig.journal,
-        { "pullSettings", "switchShowFile", "caption at 212,753", "hideMainWindow", "load a.bmp",
-            "show a.bmp", "load b.bmp", "show b.bmp", "endPresentation", "restoreMainWindow" }));
+        { "pullSettings", "switchShowFile", "caption at 212,753", "beginPresentation", "hideMainWindow",
+            "load a.bmp", "show a.bmp", "load b.bmp", "show b.bmp", "endPresentation",
+            "restoreMainWindow" }));
     EXPECT_LT(cursorAtFirstLoad, 0);
     EXPECT_EQ(rig.presenter.shownTicks(), (Ticks { 0, 5000 }));
     EXPECT_EQ(rig.platform.light.presses(), 0);

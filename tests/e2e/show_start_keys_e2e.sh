@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# End to end under Xvfb with real key events (xdotool): keys typed at the
+# very start of a show, while its first picture (24 megapixels, slow to
+# decode) is still being decoded and no slide is on the screen yet, reach
+# the show:
+#   - Esc typed right after the Start ends the show before the second slide;
+#   - Space typed right after the Start leaves the first slide paused;
+#   - Esc typed right after a question before the first slide is answered
+#     Yes ends the show before the second slide.
+# Usage: show_start_keys_e2e.sh <path of the lumaro executable>
+set -uo pipefail
+
+lumaro=$(realpath "$1")
+source "$(dirname "$0")/e2e_support.sh"
+lumaro_pid=
+
+cleanup() {
+    stop_process "$lumaro_pid"
+    stop_process "$xvfb_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+screen_width=1280
+screen_height=1024
+first='#C00000' # the slow first picture
+second='#00B000'
+
+centre_colour() {
+    import -window root -crop "1x1+$((screen_width / 2))+$((screen_height / 2))" -depth 8 txt:- 2>/dev/null \
+        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F'
+}
+showing() { [ "$(centre_colour)" = "$1" ]; }
+
+main_id=
+main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
+main_hidden() { ! main_visible; }
+describe_failure() { echo "  the screen's centre: $(centre_colour)"; }
+
+make_show() {
+    mkdir -p "$work/show"
+    convert -size 6000x4000 "xc:$first" "$work/show/first.png"
+    convert -size 400x300 "xc:$second" "$work/show/second.png"
+    printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nfirst.png\nsecond.png\n' \
+        >"$work/show/lumaro.dst"
+}
+
+start_lumaro() {
+    (cd "$work/show" && exec "$lumaro") >"$work/lumaro.log" 2>&1 &
+    lumaro_pid=$!
+    wait_for 150 main_visible_any || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
+    main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
+    sleep 0.5
+}
+main_visible_any() { xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1; }
+
+# Starts a show with F8 and types $1 as soon as the main window is gone.
+start_and_type() {
+    xdotool windowfocus --sync "$main_id" 2>/dev/null
+    sleep 0.3
+    xdotool key F8
+    wait_for 50 main_hidden || { fail "F8 started no show"; return 1; }
+    xdotool key "$1"
+    showing "$first" && echo "note: the first slide was up before $1 was typed; this run proves less"
+    return 0
+}
+
+# Esc before the first slide: the show ends, and the second slide never comes.
+esc_at_start() {
+    start_and_type Escape || return 1
+    local seen_second=
+    for _ in $(seq 150); do
+        main_visible && break
+        showing "$second" && seen_second=1
+        sleep 0.1
+    done
+    main_visible && pass "Esc typed before the first slide ends the show" \
+        || { fail "the show went on after Esc"; xdotool key Escape; wait_for 50 main_visible; return 1; }
+    [ -z "$seen_second" ] && pass "the show ended before the second slide" || fail "the second slide was shown"
+}
+
+# Space before the first slide: the first slide comes and stays.
+space_at_start() {
+    start_and_type space || return 1
+    wait_for 150 showing "$first" || { fail "no first slide ($(centre_colour))"; return 1; }
+    sleep 3
+    showing "$first" && pass "Space typed before the first slide leaves it paused" \
+        || fail "the show went on after Space ($(centre_colour))"
+    xdotool key Escape
+    wait_for 50 main_visible && pass "Esc then ends the paused show" || fail "the paused show did not end"
+}
+
+# The visible "Lumaro" window that is not the main window: a message box.
+question_window() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -vx "$main_id" | head -1; }
+question_up() { [ -n "$(question_window)" ]; }
+question_gone() { ! question_up; }
+
+# A missing picture before the slow one: its question is answered Yes, and
+# Esc follows at once, while the slow picture is decoded.
+esc_after_question() {
+    printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nmissing.png\nfirst.png\nsecond.png\n' \
+        >"$work/show/lumaro.dst"
+    xdotool windowfocus --sync "$main_id" 2>/dev/null
+    sleep 0.3
+    xdotool key F8
+    wait_for 50 question_up || { fail "no question for the missing picture"; return 1; }
+    xdotool key y
+    wait_for 50 question_gone || { fail "Yes did not answer the question"; return 1; }
+    xdotool key Escape
+    local seen_second=
+    for _ in $(seq 150); do
+        main_visible && break
+        showing "$second" && seen_second=1
+        sleep 0.1
+    done
+    main_visible && pass "Esc typed after a question ends the show" \
+        || { fail "the show went on after Esc"; xdotool key Escape; wait_for 50 main_visible; return 1; }
+    [ -z "$seen_second" ] && pass "the show ended before the second slide" || fail "the second slide was shown"
+}
+
+start_xvfb "$screen_width" "$screen_height"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+make_show
+start_lumaro
+esc_at_start
+space_at_start
+esc_after_question
+
+[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
+exit $((failures > 0))
