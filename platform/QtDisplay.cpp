@@ -49,7 +49,9 @@ bool QtDisplay::hasPaletteCapability() const
 
 int QtDisplay::paletteSize() const
 {
-    return hasPaletteCapability() ? 1 << (bitsPerPixel() * planes()) : 0;
+    // One reading of the depth: the screen may change between two.
+    const int bits = bitsPerPixel() * planes();
+    return bits <= kDeepestPalette ? 1 << bits : 0;
 }
 
 int QtDisplay::numColors() const

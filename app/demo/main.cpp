@@ -54,7 +54,7 @@ private:
     float at(float x, float y) const
     {
         const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-        const float fx = smooth(x - x0), fy = smooth(y - y0);
+        const float fx = smooth(x - static_cast<float>(x0)), fy = smooth(y - static_cast<float>(y0));
         const float top = mix(cell(x0, y0), cell(x0 + 1, y0), fx);
         const float bottom = mix(cell(x0, y0 + 1), cell(x0 + 1, y0 + 1), fx);
         return mix(top, bottom, fy);
@@ -89,7 +89,8 @@ QImage paintScene(int width, int height, const std::function<Colour(float, float
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            row[x] = toRgb(scene((x + 0.5f) / width, (y + 0.5f) / height));
+            row[x] = toRgb(scene((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+                (static_cast<float>(y) + 0.5f) / static_cast<float>(height)));
         }
     }
     return image;
@@ -99,7 +100,7 @@ QImage paintScene(int width, int height, const std::function<Colour(float, float
 QImage sunsetSea(int width, int height)
 {
     const ValueNoise noise(11);
-    const float aspect = static_cast<float>(width) / height;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const float horizon = 0.58f;
     return paintScene(width, height, [&](float u, float v) {
         const float dx = (u - 0.62f) * aspect, dy = v - 0.5f;
@@ -122,7 +123,7 @@ QImage sunsetSea(int width, int height)
 QImage hills(int width, int height, unsigned seed)
 {
     const ValueNoise noise(seed);
-    const float aspect = static_cast<float>(width) / height;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
     return paintScene(width, height, [&](float u, float v) {
         const float ridgeFar = 0.45f + 0.12f * noise.fractal(u * 3 * aspect, 1.5f, 4);
         const float ridgeNear = 0.62f + 0.15f * noise.fractal(u * 2 * aspect, 7.5f, 4);
@@ -143,7 +144,7 @@ QImage hills(int width, int height, unsigned seed)
 QImage stone(int width, int height)
 {
     const ValueNoise noise(23);
-    const float aspect = static_cast<float>(width) / height;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
     return paintScene(width, height, [&](float u, float v) {
         const float base = noise.fractal(u * 8 * aspect, v * 8, 6);
         const float vein = std::abs(std::sin((u * aspect + base * 1.5f) * 18));
@@ -156,7 +157,7 @@ QImage stone(int width, int height)
 QImage waterfall(int width, int height)
 {
     const ValueNoise noise(37);
-    const float aspect = static_cast<float>(width) / height;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
     return paintScene(width, height, [&](float u, float v) {
         const float rock = noise.fractal(u * 10 * aspect, v * 10, 5);
         const float edge = 0.18f + 0.06f * noise.fractal(3.0f, v * 6, 3);
