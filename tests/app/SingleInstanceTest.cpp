@@ -185,7 +185,7 @@ TEST_F(SingleInstanceTest, ASocketFileWithoutALiveCopyIsReplaced)
 {
     const std::string title = uniqueTitle("stale");
     SingleInstance probe(title);
-    const std::string path = probe.serverName();
+    const std::string& path = probe.serverName();
     {
         RawListener crashed(path);
         ASSERT_TRUE(crashed.bound());

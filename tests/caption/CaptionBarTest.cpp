@@ -133,7 +133,7 @@ TEST(CaptionBar, TextWiderThanTheBarIsCutOffAtBothEnds)
 class CaptionOverShowTest : public testing::Test {
 protected:
     CaptionOverShowTest()
-        : rows(kWidth * kHeight * 4, 0xFF)
+        : rows(std::size_t(kWidth) * kHeight * 4, 0xFF)
         , image(&backdrop)
     {
         block.resize(sizeof(BitmapInfoHeader) + rows.size());
@@ -155,7 +155,7 @@ protected:
         bar.moveAndHide(barPlace.x(), barPlace.y());
         bar.setText("D:\\Show\\Beach.JPG");
     }
-    ~CaptionOverShowTest() override { bar.detach(); }
+    void TearDown() override { bar.detach(); }
 
     // What the backdrop's window holds now, without running the event loop.
     QImage onScreen() const

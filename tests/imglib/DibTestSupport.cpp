@@ -103,7 +103,7 @@ ScratchDir::~ScratchDir()
 
 std::filesystem::path ScratchDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
 {
-    const std::filesystem::path file = path_ / name;
+    std::filesystem::path file = path_ / name;
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return file;

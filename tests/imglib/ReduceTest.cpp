@@ -188,6 +188,7 @@ TEST_F(ReduceTest, ThreadsReadAndReleaseAtOnce)
     const auto file = dir.write("shared.png", encodePng(picture));
     std::vector<std::thread> threads;
     std::atomic<int> wrong { 0 };
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 20; ++i) {

@@ -134,7 +134,7 @@ struct WakeCase {
 
 TEST_F(QtEventPumpTest, EachWakeClassWakesAWaitThatAdmitsIt)
 {
-    auto fromThread = [](std::function<QEvent*(QtEventPumpTest&)> make) {
+    auto fromThread = [](const std::function<QEvent*(QtEventPumpTest&)>& make) {
         return [make](QtEventPumpTest& test) { test.postLater(20ms, make(test)); };
     };
     auto queuedCall = [](QtEventPumpTest& test) {

@@ -50,6 +50,7 @@ private:
         std::vector<std::string> args { "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0",
             "64x64x24" };
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -81,6 +82,7 @@ private:
 inline bool runProgram(std::vector<std::string> args)
 {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -36,7 +36,7 @@ public:
     // Writes bytes (any byte, NUL included) to name and returns its path.
     std::string write(std::string_view name, std::string_view bytes) const
     {
-        const std::string target = file(name);
+        std::string target = file(name);
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return target;

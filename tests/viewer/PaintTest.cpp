@@ -25,6 +25,7 @@ TEST_F(PaintTest, UnscaledPictureIsCopiedPixelForPixelCentredOnBlack)
     platform.display.setSize(40, 30);
     const int width = 5, height = 3;
     std::vector<std::uint32_t> pattern;
+    pattern.reserve(std::size_t(width) * height);
     for (int i = 0; i < width * height; ++i)
         pattern.push_back(0x102030u * std::uint32_t(i + 1) & 0xFFFFFF);
     ASSERT_TRUE(load(makeTrueColour(width, height, pattern)));
@@ -36,7 +37,7 @@ TEST_F(PaintTest, UnscaledPictureIsCopiedPixelForPixelCentredOnBlack)
     EXPECT_EQ(imageGeometry(), placed);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            EXPECT_EQ(rgbAt(screen, placed.x() + x, placed.y() + y), pattern[std::size_t(y * width + x)])
+            EXPECT_EQ(rgbAt(screen, placed.x() + x, placed.y() + y), pattern[std::size_t(y) * width + x])
                 << x << "," << y;
     expectBlackAround(screen, placed);
 }
@@ -45,13 +46,13 @@ TEST_F(PaintTest, ScaledPictureCornersLandWhereTheFitPutsThem)
 {
     platform.display.setSize(50, 40);
     // 100 x 20 is fitted to 50 x 10 at (0, 15); the four corners are marked.
-    std::vector<std::uint32_t> pixels(100 * 20, 0x808080);
+    std::vector<std::uint32_t> pixels(std::size_t(100) * 20, 0x808080);
     for (int y : { 0, 1 })
         for (int x : { 0, 1 }) {
-            pixels[std::size_t(y * 100 + x)] = 0xFF0000;
-            pixels[std::size_t(y * 100 + 98 + x)] = 0x00FF00;
-            pixels[std::size_t((18 + y) * 100 + x)] = 0x0000FF;
-            pixels[std::size_t((18 + y) * 100 + 98 + x)] = 0xFFFF00;
+            pixels[std::size_t(y) * 100 + x] = 0xFF0000;
+            pixels[std::size_t(y) * 100 + 98 + x] = 0x00FF00;
+            pixels[std::size_t(18 + y) * 100 + x] = 0x0000FF;
+            pixels[std::size_t(18 + y) * 100 + 98 + x] = 0xFFFF00;
         }
     ASSERT_TRUE(load(makeTrueColour(100, 20, pixels)));
     viewer->showPicture();
@@ -115,7 +116,7 @@ TEST_P(IndexedPaintTest, IndexedPictureShowsItsColoursUpright)
     ASSERT_EQ(placed.size(), QSize(9, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 9; ++x) {
-            const RgbQuad& colour = table[indices[std::size_t(y * 9 + x)]];
+            const RgbQuad& colour = table[indices[std::size_t(y) * 9 + x]];
             const std::uint32_t expected
                 = std::uint32_t(colour.rgbRed) << 16 | colour.rgbGreen << 8 | colour.rgbBlue;
             EXPECT_EQ(rgbAt(screen, placed.x() + x, placed.y() + y), expected) << x << "," << y;

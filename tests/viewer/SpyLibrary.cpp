@@ -63,11 +63,12 @@ PackedDib* makeTrueColour(int width, int height, const std::vector<std::uint32_t
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = rowOf(dib, y);
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t rgb = topDownPixels[std::size_t(y * width + x)];
-            row[4 * x] = std::uint8_t(rgb);
-            row[4 * x + 1] = std::uint8_t(rgb >> 8);
-            row[4 * x + 2] = std::uint8_t(rgb >> 16);
-            row[4 * x + 3] = 0xFF;
+            const std::uint32_t rgb = topDownPixels[std::size_t(y) * width + x];
+            std::uint8_t* pixel = row + std::size_t(4) * x;
+            pixel[0] = std::uint8_t(rgb);
+            pixel[1] = std::uint8_t(rgb >> 8);
+            pixel[2] = std::uint8_t(rgb >> 16);
+            pixel[3] = 0xFF;
         }
     }
     return dib;
@@ -82,7 +83,7 @@ PackedDib* makeIndexed(int width, int height, const std::vector<RgbQuad>& table,
         std::uint8_t* row = rowOf(dib, y);
         for (int x = 0; x < width; ++x) {
             const int shift = 8 - bitCount * (x % perByte + 1);
-            row[x / perByte] |= std::uint8_t(topDownIndices[std::size_t(y * width + x)] << shift);
+            row[x / perByte] |= std::uint8_t(topDownIndices[std::size_t(y) * width + x] << shift);
         }
     }
     return dib;

@@ -38,7 +38,7 @@ private:
     std::function<bool()> onSpent_;
 };
 
-DistributionWriter::OutputFilter afterBytes(std::size_t budget, std::function<bool()> onSpent)
+DistributionWriter::OutputFilter afterBytes(std::size_t budget, const std::function<bool()>& onSpent)
 {
     return
         [=](showformat::ByteSink& output) { return std::make_unique<BudgetSink>(output, budget, onSpent); };
@@ -177,7 +177,7 @@ TEST_F(WriterFaultTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
     if (!mount.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here";
     std::string pictures;
-    while (pictures.size() < 40 * 1024)
+    while (pictures.size() < std::size_t(40) * 1024)
         pictures += "picture-" + std::to_string(pictures.size()) + ".bmp\n";
     list = folder.write("full/summer.lst", pictures);
     output = folder.write("full/summer.dst", kOldBytes);
@@ -192,10 +192,10 @@ TEST_F(WriterFaultTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
 TEST_F(WriterFaultTest, KilledInTheMiddleOfALargeWriteLeavesTheOldFile)
 {
     std::string pictures;
-    while (pictures.size() < 4 * 1024 * 1024)
+    while (pictures.size() < std::size_t(4) * 1024 * 1024)
         pictures += "pictures/holiday-" + std::to_string(pictures.size()) + ".jpg\n";
     folder.write("summer.lst", pictures);
-    constexpr std::size_t kKillAfter = 1024 * 1024;
+    constexpr std::size_t kKillAfter = std::size_t(1024) * 1024;
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
