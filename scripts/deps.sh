@@ -3,7 +3,7 @@
 # apt-get; otherwise it names the packages and stops.
 
 LUMARO_PACKAGES=(
-  cmake g++ make pkg-config python3
+  cmake g++ make pkg-config python3 clang-format clang-tidy
   qt6-base-dev qt6-image-formats-plugins
   libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev libxss-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
