@@ -20,6 +20,7 @@ CommandLine parse(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "lumaro");
     std::vector<const char*> argv;
+    argv.reserve(arguments.size());
     for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
     }

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SilentKeyTest,
 QString writeShow(const QString& folder, const QString& name, int delay)
 {
     QDir().mkpath(folder);
-    const QString path = QDir(folder).absoluteFilePath(name);
+    QString path = QDir(folder).absoluteFilePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QString("[Settings]\nname=Ann Lee\ndelay=%1\nloop=0\ndisplay name=0\n\n[ImageFiles]\na.png\n")
