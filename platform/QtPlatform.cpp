@@ -18,7 +18,7 @@ std::unique_ptr<QtProfileStore> makeProfile(const std::string& file)
 }
 } // namespace
 
-QtPlatform::QtPlatform(Options options)
+QtPlatform::QtPlatform(const Options& options)
     : pump_(std::make_unique<QtEventPump>())
     , cursor_(std::make_unique<QtCursor>())
     , light_(std::make_unique<X11KeyboardLight>())

@@ -29,7 +29,7 @@ public:
         std::string profileFile; // empty: the per-user store; else an INI file of its own
     };
 
-    explicit QtPlatform(Options options);
+    explicit QtPlatform(const Options& options);
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

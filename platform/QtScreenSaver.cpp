@@ -12,7 +12,7 @@ QtScreenSaver::QtScreenSaver(const std::string& applicationName)
 
 QtScreenSaver::~QtScreenSaver()
 {
-    release();
+    QtScreenSaver::release();
 }
 
 void QtScreenSaver::inhibit()

@@ -6,7 +6,7 @@
 #include "platform/KeyboardLight.h"
 
 // Xlib's display handle, kept out of this header's users.
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for the type
+struct _XDisplay;
 
 namespace platform {
 
