@@ -1,18 +1,9 @@
 #include "imglib/BlockPool.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
+#include <utility>
 
-#include <sys/mman.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define IMGLIB_HEAP_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define IMGLIB_HEAP_BLOCKS 1
-#endif
-#endif
+#include "imglib/PageMemory.h"
 
 namespace imglib {
 
@@ -26,50 +17,6 @@ std::size_t roundUp(std::size_t value, std::size_t unit)
 {
     return (value + unit - 1) / unit * unit;
 }
-
-#ifdef IMGLIB_HEAP_BLOCKS
-// Under the address sanitizer blocks come from the heap, so that a read or
-// write past a block's end is caught instead of landing in the mapping's slack.
-void* mapBytes(std::size_t bytes)
-{
-    return std::malloc(bytes);
-}
-
-void unmapBytes(void* start, std::size_t)
-{
-    std::free(start);
-}
-#else
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
-
-// Large blocks start on a huge-page boundary so the kernel can back them with
-// 2 MiB pages: a fresh 96 MB block then costs a few dozen faults, not 24,000.
-void* mapBytes(std::size_t bytes)
-{
-    if (bytes < kHugePageBytes) {
-        void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return start == MAP_FAILED ? nullptr : start;
-    }
-    const std::size_t span = bytes + kHugePageBytes;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto first = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = roundUp(first, kHugePageBytes);
-    if (aligned > first)
-        munmap(raw, aligned - first);
-    const std::uintptr_t end = aligned + bytes;
-    if (first + span > end)
-        munmap(reinterpret_cast<void*>(end), first + span - end);
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
-}
-
-void unmapBytes(void* start, std::size_t bytes)
-{
-    munmap(start, bytes);
-}
-#endif
 
 } // namespace
 
@@ -115,7 +62,7 @@ bool BlockPool::fits(const Prefix* spare, std::size_t bytes)
 void BlockPool::unmap(Prefix* prefix)
 {
     prefix->magic = kFreeMagic;
-    unmapBytes(prefix, prefix->mappedBytes);
+    unmapPages(prefix, prefix->mappedBytes);
 }
 
 PackedDib* BlockPool::acquire(std::size_t bytes)
@@ -131,12 +78,16 @@ PackedDib* BlockPool::acquire(std::size_t bytes)
     }
     if (block == nullptr) {
         const std::size_t mapped = roundUp(bytes + sizeof(Prefix), kPageBytes);
-        block = static_cast<Prefix*>(mapBytes(mapped));
+        block = static_cast<Prefix*>(mapPages(mapped));
         if (block == nullptr)
             return nullptr;
         block->mappedBytes = mapped;
     }
     block->magic = kLiveMagic;
+    {
+        std::lock_guard lock(mutex_);
+        ++liveBlocks_;
+    }
     return reinterpret_cast<PackedDib*>(block + 1);
 }
 
@@ -144,16 +95,29 @@ void BlockPool::release(PackedDib* dib)
 {
     Prefix* block = prefixOf(dib);
     block->magic = kFreeMagic;
-    if (block->mappedBytes - sizeof(Prefix) > kMaxSpareBytes) {
-        unmap(block);
-        return;
-    }
+    Prefix* unmapped = nullptr;
     {
         std::lock_guard lock(mutex_);
-        std::swap(block, spare_);
+        --liveBlocks_;
+        if (liveBlocks_ == 0) {
+            // Nothing is on the screen any more (the show has ended): the
+            // memory goes back to the system, the spare with it.
+            unmapped = std::exchange(spare_, nullptr);
+        } else if (block->mappedBytes - sizeof(Prefix) <= kMaxSpareBytes) {
+            unmapped = std::exchange(spare_, block);
+            block = nullptr;
+        }
     }
+    if (unmapped != nullptr)
+        unmap(unmapped);
     if (block != nullptr)
         unmap(block);
+}
+
+std::size_t BlockPool::spareBytes()
+{
+    std::lock_guard lock(mutex_);
+    return spare_ == nullptr ? 0 : spare_->mappedBytes;
 }
 
 void BlockPool::dropSpare()

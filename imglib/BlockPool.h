@@ -16,9 +16,12 @@ inline constexpr std::size_t kMaxSpareBytes = std::size_t(512) << 20;
 // The memory behind every PackedDib. Each block is its own anonymous mapping
 // (transparent huge pages requested for large ones) with a small private
 // prefix in front of the header that records the mapping. DIBFree hands a
-// block back here; the pool keeps at most one such spare block and gives it
-// to the next request it fits, so a slide show of same-sized photographs does
-// not pay for fresh pages on every picture.
+// block back here. While another block is still live (the picture on the
+// screen while the next one replaces it) the pool keeps the released block as
+// its one spare and gives it to the next request it fits, so a slide show of
+// same-sized photographs does not pay for fresh pages on every picture. The
+// release of the last live block (the end of a show) returns that block and
+// the spare to the system, so the process shrinks back to its idle size.
 class BlockPool {
 public:
     static BlockPool& instance();
@@ -27,8 +30,10 @@ public:
     // memory cannot be had. The contents are unspecified.
     PackedDib* acquire(std::size_t bytes);
 
-    // Takes back a block from acquire(). It becomes the spare (the previous
-    // spare is unmapped) unless it is larger than kMaxSpareBytes.
+    // Takes back a block from acquire(). While other blocks are live it
+    // becomes the spare (the previous spare is unmapped) unless it is larger
+    // than kMaxSpareBytes; the last live block is unmapped, and the spare
+    // with it.
     void release(PackedDib* dib);
 
     // True for a pointer that acquire() handed out and that is not released.
@@ -36,6 +41,9 @@ public:
 
     // Unmaps the spare block, if any.
     void dropSpare();
+
+    // The bytes mapped for the spare block, 0 when there is none.
+    std::size_t spareBytes();
 
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
@@ -51,6 +59,7 @@ private:
 
     std::mutex mutex_;
     Prefix* spare_ = nullptr;
+    std::size_t liveBlocks_ = 0;
 };
 
 } // namespace imglib

@@ -3,12 +3,35 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "imglib/BlockPool.h"
 
 namespace imglib {
 
 namespace {
+
 constexpr std::uint32_t kHeaderBytes = 40;
+constexpr std::int64_t kBudgetPixelBytes = 4;
+// The share of the physical memory one picture may take.
+constexpr std::int64_t kPhysicalMemoryShare = 4;
+
+std::int64_t budgetFromMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageBytes = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageBytes <= 0)
+        return kImgLibMaxPixels;
+    const std::int64_t share = std::int64_t(pages) * pageBytes / kPhysicalMemoryShare;
+    return std::min(kImgLibMaxPixels, share / kBudgetPixelBytes);
+}
+
+} // namespace
+
+std::int64_t pixelBudget()
+{
+    static const std::int64_t budget = budgetFromMemory();
+    return budget;
 }
 
 void DibRelease::operator()(PackedDib* dib) const
@@ -16,13 +39,15 @@ void DibRelease::operator()(PackedDib* dib) const
     BlockPool::instance().release(dib);
 }
 
-int checkPictureSize(std::int64_t width, std::int64_t height)
+int checkPictureSize(std::int64_t width, std::int64_t height, std::uint64_t workingBytes)
 {
     if (width < 1 || height < 1)
         return kImgLibUnsupported;
     if (width > kImgLibMaxDimension || height > kImgLibMaxDimension)
         return kImgLibOutOfMemory;
-    if (width * height > kImgLibMaxPixels)
+    const std::uint64_t budgetBytes = std::uint64_t(pixelBudget() * kBudgetPixelBytes);
+    const std::uint64_t blockBytes = std::uint64_t(width * height * kBudgetPixelBytes);
+    if (blockBytes > budgetBytes || workingBytes > budgetBytes - blockBytes)
         return kImgLibOutOfMemory;
     return kImgLibNoError;
 }

@@ -23,11 +23,17 @@ struct DibShape {
     unsigned colours = 0;
 };
 
+// The pixel budget of this machine: kImgLibMaxPixels, or fewer where a
+// quarter of the physical memory cannot hold their 32-bit block.
+std::int64_t pixelBudget();
+
 // kImgLibNoError for a size a block may have; kImgLibUnsupported for a width
 // or height below 1 (no picture has it); kImgLibOutOfMemory above
-// kImgLibMaxDimension or beyond kImgLibMaxPixels. 64-bit arithmetic
-// throughout, so no claimed size can overflow it.
-int checkPictureSize(std::int64_t width, std::int64_t height);
+// kImgLibMaxDimension or beyond pixelBudget(). `workingBytes` is what the
+// decoder needs besides the block while it decodes (a progressive JPEG's
+// coefficients): the two together must fit in the 32-bit block of the pixel
+// budget. 64-bit arithmetic throughout, so no claimed size can overflow it.
+int checkPictureSize(std::int64_t width, std::int64_t height, std::uint64_t workingBytes = 0);
 
 // Makes a block of `shape` with its header filled in (biClrUsed = colours) and
 // the colour table and rows left for the caller to write. Returns an error

@@ -8,6 +8,7 @@
 #include "imglib/JpegReader.h"
 #include "imglib/LastError.h"
 #include "imglib/PictureFile.h"
+#include "imglib/PngReader.h"
 #include "imglib/QtPictureReader.h"
 
 namespace {
@@ -24,8 +25,14 @@ template <typename Result> Result fail(int code, Result none)
 
 int readPicture(const char* path, imglib::DibPtr& out)
 {
+    imglib::PictureFile picture;
+    if (const int error = picture.open(path); error != kImgLibNoError)
+        return error;
+    // A PNG is decoded as it is read: its compressed bytes are never held whole.
+    if (imglib::looksLikePng(picture))
+        return imglib::readPng(picture, out);
     imglib::FileBytes file;
-    if (const int error = imglib::readPictureFile(path, file); error != kImgLibNoError)
+    if (const int error = picture.readAll(file); error != kImgLibNoError)
         return error;
     if (imglib::looksLikeJpeg(file.data.get(), file.size)) {
         const int error = imglib::readJpeg(file.data.get(), file.size, out);

@@ -1,43 +1,64 @@
 #include "imglib/PictureFile.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "imglib/PageMemory.h"
 #include "imglib/ImgLib.h"
 
 namespace imglib {
 
-namespace {
+void FileBytesRelease::operator()(std::uint8_t* data) const
+{
+    unmapPages(data, bytes);
+}
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    { }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+PictureFile::~PictureFile()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
 
-private:
-    int fd_;
-};
+int PictureFile::open(const char* path)
+{
+    // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
+    fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat status { };
+    if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
+        return kImgLibBadArgument;
+    if (status.st_size <= 0)
+        return kImgLibUnsupported;
+    if (static_cast<unsigned long long>(status.st_size) > kImgLibMaxFileBytes)
+        return kImgLibOutOfMemory;
+    size_ = static_cast<std::size_t>(status.st_size);
+    return kImgLibNoError;
+}
 
-// Reads up to `size` bytes; returns how many arrived before the end of the
-// file, or -1 on a read error.
-long long readUpTo(int fd, std::uint8_t* into, std::size_t size)
+std::size_t PictureFile::peek(std::uint8_t* into, std::size_t bytes) const
 {
     std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = read(fd, into + done, size - done);
+    bytes = std::min(bytes, size_);
+    while (done < bytes) {
+        const ssize_t got = pread(fd_, into + done, bytes - done, off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += std::size_t(got);
+    }
+    return done;
+}
+
+long long PictureFile::read(std::uint8_t* into, std::size_t bytes)
+{
+    bytes = std::min(bytes, size_ - position_);
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::read(fd_, into + done, bytes - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -46,33 +67,26 @@ long long readUpTo(int fd, std::uint8_t* into, std::size_t size)
             break;
         done += std::size_t(got);
     }
+    position_ += done;
     return static_cast<long long>(done);
 }
 
-} // namespace
-
-int readPictureFile(const char* path, FileBytes& out)
+int PictureFile::readAll(FileBytes& out)
 {
-    // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
-    const FileDescriptor file(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat status { };
-    if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (lseek(fd_, 0, SEEK_SET) != 0)
         return kImgLibBadArgument;
-    if (status.st_size <= 0)
-        return kImgLibUnsupported;
-    if (static_cast<unsigned long long>(status.st_size) > kImgLibMaxFileBytes)
+    position_ = 0;
+    auto* buffer = static_cast<std::uint8_t*>(mapPages(size_));
+    if (buffer == nullptr)
         return kImgLibOutOfMemory;
-    const auto size = static_cast<std::size_t>(status.st_size);
-    std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
-    if (!data)
-        return kImgLibOutOfMemory;
-    const long long got = readUpTo(file.get(), data.get(), size);
+    FileBytes bytes { decltype(FileBytes::data)(buffer, FileBytesRelease { size_ }), 0 };
+    const long long got = read(buffer, size_);
     if (got < 0)
         return kImgLibBadArgument;
     if (got == 0)
         return kImgLibUnsupported;
-    out.data = std::move(data);
-    out.size = static_cast<std::size_t>(got);
+    bytes.size = static_cast<std::size_t>(got);
+    out = std::move(bytes);
     return kImgLibNoError;
 }
 

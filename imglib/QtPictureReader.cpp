@@ -22,10 +22,13 @@ constexpr QRgb kOpaque = 0xFF000000u;
 constexpr int kBytesPerMiB = 1 << 20;
 // Qt's own ceiling on the images it allocates, set to the block of the
 // largest picture the pixel budget allows.
-constexpr qint64 kDecoderLimitBytes = qint64(kImgLibMaxPixels) * 4;
+qint64 decoderLimitBytes()
+{
+    return qint64(pixelBudget()) * 4;
+}
 
-const std::array<const char*, 11> kFormats
-    = { "png", "gif", "bmp", "pbm", "pgm", "ppm", "xpm", "tif", "tiff", "webp", "tga" };
+const std::array<const char*, 10> kFormats
+    = { "gif", "bmp", "pbm", "pgm", "ppm", "xpm", "tif", "tiff", "webp", "tga" };
 
 constexpr char kJpegFormat[] = "jpeg";
 
@@ -40,7 +43,7 @@ bool isSupported(const QByteArray& format)
 void setDecoderLimit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(int(kDecoderLimitBytes / kBytesPerMiB)); });
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(decoderLimitBytes() / kBytesPerMiB)); });
 }
 
 // The format named by the path's suffix, when it is one of ours.
@@ -249,7 +252,7 @@ int readIndexedInPlace(QImageReader& reader, QSize size, DibPtr& out)
 bool decoderFits(QSize size, QImage::Format format)
 {
     const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    return qint64(size.width()) * size.height() * bits / 8 <= kDecoderLimitBytes;
+    return qint64(size.width()) * size.height() * bits / 8 <= decoderLimitBytes();
 }
 
 // Checks what the header claims and reads the picture the cheapest way its
@@ -290,12 +293,8 @@ int readPicture(QImageReader& reader, DibPtr& out)
 
 int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
 {
-    if (const auto claim = claimedSize(data, size)) {
-        // A zero or negative size is the decoder's to refuse as corrupt.
-        const int error = checkPictureSize(claim->width, claim->height);
-        if (error == kImgLibOutOfMemory)
-            return error;
-    }
+    if (const int error = checkPictureHeader(data, size); error != kImgLibNoError)
+        return error;
     setDecoderLimit();
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);

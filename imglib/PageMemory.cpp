@@ -1,0 +1,67 @@
+#include "imglib/PageMemory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define IMGLIB_HEAP_PAGES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IMGLIB_HEAP_PAGES 1
+#endif
+#endif
+
+namespace imglib {
+
+#ifdef IMGLIB_HEAP_PAGES
+void* mapPages(std::size_t bytes)
+{
+    return std::calloc(1, bytes);
+}
+
+void unmapPages(void* start, std::size_t)
+{
+    std::free(start);
+}
+#else
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+std::uintptr_t roundUp(std::uintptr_t value, std::uintptr_t unit)
+{
+    return (value + unit - 1) / unit * unit;
+}
+
+} // namespace
+
+void* mapPages(std::size_t bytes)
+{
+    if (bytes < kHugePageBytes) {
+        void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return start == MAP_FAILED ? nullptr : start;
+    }
+    const std::size_t span = bytes + kHugePageBytes;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto first = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = roundUp(first, kHugePageBytes);
+    if (aligned > first)
+        munmap(raw, aligned - first);
+    const std::uintptr_t end = roundUp(aligned + bytes, 4096);
+    if (first + span > end)
+        munmap(reinterpret_cast<void*>(end), first + span - end);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void unmapPages(void* start, std::size_t bytes)
+{
+    munmap(start, bytes);
+}
+#endif
+
+} // namespace imglib

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+namespace imglib {
+
+// Memory straight from the system, outside the C heap, so that a large
+// buffer goes back to the system the moment it is released instead of
+// lingering in the heap's free lists. Allocations of 2 MiB and more start on
+// a huge-page boundary and ask for transparent huge pages: a fresh 96 MB
+// block then costs a few dozen faults, not 24,000. Under the address
+// sanitizer the memory comes from the heap instead, so that a read or write
+// past the end is caught rather than landing in a page's slack.
+
+// `bytes` of zeroed memory, or null when it cannot be had.
+void* mapPages(std::size_t bytes);
+
+// Releases memory from mapPages; `bytes` is the size it was asked for.
+void unmapPages(void* start, std::size_t bytes);
+
+} // namespace imglib

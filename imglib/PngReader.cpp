@@ -1,0 +1,315 @@
+#include "imglib/PngReader.h"
+
+#include <QRgb>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <spng.h>
+
+#include "imglib/PictureHeader.h"
+
+namespace imglib {
+
+namespace {
+
+constexpr std::uint8_t kSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+constexpr std::size_t kReadAheadBytes = std::size_t(64) << 10;
+// Text, profiles and other chunks libspng keeps while it decodes: a file may
+// not make it hold more than this.
+constexpr std::size_t kChunkCacheBytes = std::size_t(16) << 20;
+constexpr unsigned kTrueColourBits = 32;
+constexpr unsigned kIndexedBits = 8;
+constexpr QRgb kOpaque = 0xFF000000u;
+
+// Where each Adam7 pass puts its pixels along a row.
+constexpr std::array<std::uint32_t, 7> kPassFirstColumn = { 0, 4, 0, 2, 0, 1, 0 };
+constexpr std::array<std::uint32_t, 7> kPassColumnStep = { 8, 8, 4, 4, 2, 2, 1 };
+
+using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
+
+// libspng's input: the file, read ahead in large pieces.
+class Input {
+public:
+    explicit Input(PictureFile& file)
+        : file_(file)
+        , buffer_(new std::uint8_t[kReadAheadBytes])
+    { }
+
+    static int read(spng_ctx*, void* user, void* dest, std::size_t length)
+    {
+        return static_cast<Input*>(user)->fill(static_cast<std::uint8_t*>(dest), length);
+    }
+
+private:
+    int fill(std::uint8_t* dest, std::size_t length)
+    {
+        while (length > 0) {
+            if (begin_ == end_) {
+                const long long got = file_.read(buffer_.get(), kReadAheadBytes);
+                if (got < 0)
+                    return SPNG_IO_ERROR;
+                if (got == 0)
+                    return SPNG_IO_EOF;
+                begin_ = 0;
+                end_ = std::size_t(got);
+            }
+            const std::size_t taken = std::min(length, end_ - begin_);
+            std::memcpy(dest, buffer_.get() + begin_, taken);
+            begin_ += taken;
+            dest += taken;
+            length -= taken;
+        }
+        return 0;
+    }
+
+    PictureFile& file_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+// How a picture's samples come from libspng and go into the block.
+enum class Layout {
+    indexed, // palette indices, or grey levels through a grey table; packed as stored
+    grey8, // 8-bit grey as stored, into 32-bit pixels
+    grey16, // 16-bit grey as stored, into 32-bit pixels
+    rgb8, // 8-bit RGB as stored
+    rgba8, // anything else of up to 8 bits, converted by libspng, transparency applied
+    rgba16, // anything else of 16 bits, converted by libspng, transparency applied
+};
+
+constexpr std::uint8_t kGrey = 0;
+constexpr std::uint8_t kRgb = 2;
+constexpr std::uint8_t kPalette = 3;
+
+// As Qt's reader treats each kind, so that a PNG looks the same whichever
+// library decodes it.
+Layout layoutFor(const spng_ihdr& header, bool transparentColour)
+{
+    if (header.color_type == kPalette)
+        return Layout::indexed;
+    if (header.color_type == kGrey && header.bit_depth < 8)
+        return Layout::indexed;
+    if (header.color_type == kGrey && header.bit_depth == 8)
+        return transparentColour ? Layout::indexed : Layout::grey8;
+    if (header.color_type == kGrey && !transparentColour)
+        return Layout::grey16;
+    if (header.color_type == kRgb && header.bit_depth == 8 && !transparentColour)
+        return Layout::rgb8;
+    return header.bit_depth == 16 ? Layout::rgba16 : Layout::rgba8;
+}
+
+int formatFor(Layout layout)
+{
+    switch (layout) {
+    case Layout::rgba8:
+        return SPNG_FMT_RGBA8;
+    case Layout::rgba16:
+        return SPNG_FMT_RGBA16;
+    default:
+        return SPNG_FMT_PNG;
+    }
+}
+
+// 16-bit channel to 8 bits, rounded as Qt rounds it.
+std::uint32_t to8(std::uint16_t value)
+{
+    return std::uint32_t(value - (value >> 8) + 0x80) >> 8;
+}
+
+RgbQuad tableEntry(QRgb colour)
+{
+    const QRgb shown = qPremultiply(colour);
+    return { std::uint8_t(qBlue(shown)), std::uint8_t(qGreen(shown)), std::uint8_t(qRed(shown)), 0 };
+}
+
+// The colour table of an indexed picture: the palette with its alpha, or grey
+// levels from black to white with the transparent grey, if any, made black.
+std::vector<RgbQuad> colourTable(spng_ctx* context, const spng_ihdr& header)
+{
+    std::vector<RgbQuad> table;
+    spng_trns transparency {};
+    const bool hasTransparency = spng_get_trns(context, &transparency) == 0;
+    if (header.color_type == kPalette) {
+        spng_plte palette {};
+        if (spng_get_plte(context, &palette) != 0)
+            return table;
+        for (std::uint32_t i = 0; i < palette.n_entries; ++i) {
+            const int alpha
+                = hasTransparency && i < transparency.n_type3_entries ? transparency.type3_alpha[i] : 255;
+            const spng_plte_entry& entry = palette.entries[i];
+            table.push_back(tableEntry(qRgba(entry.red, entry.green, entry.blue, alpha)));
+        }
+        return table;
+    }
+    const std::uint32_t levels = 1u << header.bit_depth;
+    for (std::uint32_t i = 0; i < levels; ++i) {
+        const int grey = int(i * 255 / (levels - 1));
+        table.push_back(tableEntry(qRgb(grey, grey, grey)));
+    }
+    if (hasTransparency && transparency.gray < levels)
+        table[transparency.gray] = tableEntry(0);
+    return table;
+}
+
+// Writes one decoded scanline, whose pixels go to every `step`th column from
+// `first` on, into its block row.
+class RowWriter {
+public:
+    RowWriter(Layout layout, unsigned bitDepth, unsigned colours)
+        : layout_(layout)
+        , bitDepth_(bitDepth)
+        , colours_(colours)
+    { }
+
+    void write(const std::uint8_t* from, std::uint8_t* row, std::uint32_t first, std::uint32_t step,
+        std::uint32_t count) const
+    {
+        auto* to = reinterpret_cast<QRgb*>(row);
+        std::uint32_t x = first;
+        switch (layout_) {
+        case Layout::indexed:
+            for (std::uint32_t i = 0; i < count; ++i, x += step)
+                row[x] = index(from, i);
+            return;
+        case Layout::grey8:
+            for (std::uint32_t i = 0; i < count; ++i, x += step)
+                to[x] = kOpaque | std::uint32_t(from[i]) * 0x010101u;
+            return;
+        case Layout::grey16: {
+            const auto* grey = reinterpret_cast<const std::uint16_t*>(from);
+            for (std::uint32_t i = 0; i < count; ++i, x += step)
+                to[x] = kOpaque | to8(grey[i]) * 0x010101u;
+            return;
+        }
+        case Layout::rgb8:
+            for (std::uint32_t i = 0; i < count; ++i, x += step, from += 3)
+                to[x] = kOpaque | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
+            return;
+        case Layout::rgba8:
+            for (std::uint32_t i = 0; i < count; ++i, x += step, from += 4)
+                to[x] = overBlack(qRgba(from[0], from[1], from[2], from[3]));
+            return;
+        case Layout::rgba16: {
+            const auto* channel = reinterpret_cast<const std::uint16_t*>(from);
+            for (std::uint32_t i = 0; i < count; ++i, x += step, channel += 4)
+                to[x] = overBlack(qRgba(
+                    int(to8(channel[0])), int(to8(channel[1])), int(to8(channel[2])), int(to8(channel[3]))));
+            return;
+        }
+        }
+    }
+
+private:
+    static QRgb overBlack(QRgb colour)
+    {
+        return qAlpha(colour) == 255 ? colour : qPremultiply(colour) | kOpaque;
+    }
+
+    // The i-th index of a packed scanline; an index past the table shows
+    // its first entry.
+    std::uint8_t index(const std::uint8_t* from, std::uint32_t i) const
+    {
+        std::uint32_t value = from[i];
+        if (bitDepth_ < 8) {
+            const std::uint32_t perByte = 8 / bitDepth_;
+            const std::uint32_t shift = 8 - bitDepth_ * (i % perByte + 1);
+            value = (std::uint32_t(from[i / perByte]) >> shift) & ((1u << bitDepth_) - 1);
+        }
+        return value < colours_ ? std::uint8_t(value) : 0;
+    }
+
+    Layout layout_;
+    unsigned bitDepth_;
+    unsigned colours_;
+};
+
+int decodeRows(spng_ctx* context, const spng_ihdr& header, const RowWriter& writer, std::size_t scanlineBytes,
+    PackedDib* dib)
+{
+    std::vector<std::uint8_t> scanline(scanlineBytes);
+    const std::size_t stride = dibRowStride(dib);
+    std::uint8_t* bottom = dibPixels(dib);
+    const bool interlaced = header.interlace_method == SPNG_INTERLACE_ADAM7;
+    for (;;) {
+        spng_row_info info {};
+        int result = spng_get_row_info(context, &info);
+        if (result == SPNG_EOI)
+            return kImgLibNoError;
+        if (result != 0 || info.row_num >= header.height || (interlaced && (info.pass < 0 || info.pass > 6)))
+            return kImgLibUnsupported;
+        result = spng_decode_scanline(context, scanline.data(), scanline.size());
+        if (result != 0 && result != SPNG_EOI)
+            return kImgLibUnsupported;
+        const std::uint32_t first = interlaced ? kPassFirstColumn[std::size_t(info.pass)] : 0;
+        const std::uint32_t step = interlaced ? kPassColumnStep[std::size_t(info.pass)] : 1;
+        const std::uint32_t count = (header.width - first + step - 1) / step;
+        writer.write(scanline.data(), bottom + stride * std::size_t(header.height - 1 - info.row_num), first,
+            step, count);
+        if (result == SPNG_EOI)
+            return kImgLibNoError;
+    }
+}
+
+} // namespace
+
+bool looksLikePng(const PictureFile& file)
+{
+    std::uint8_t head[sizeof kSignature];
+    return file.peek(head, sizeof head) == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
+int readPng(PictureFile& file, DibPtr& out)
+{
+    // libspng refuses some sizes beyond the limits as corrupt.
+    std::uint8_t head[kPngHeaderBytes];
+    if (const int error = checkPictureHeader(head, file.peek(head, sizeof head)); error != kImgLibNoError)
+        return error;
+    const Context context(spng_ctx_new(0), spng_ctx_free);
+    if (!context)
+        return kImgLibOutOfMemory;
+    Input input(file);
+    spng_ctx* png = context.get();
+    // As libpng: a damaged critical chunk fails, a damaged ancillary one is
+    // skipped.
+    spng_set_crc_action(png, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+    spng_set_chunk_limits(png, kImgLibMaxFileBytes, kChunkCacheBytes);
+    if (spng_set_png_stream(png, Input::read, &input) != 0)
+        return kImgLibUnsupported;
+    spng_ihdr header {};
+    if (spng_get_ihdr(png, &header) != 0)
+        return kImgLibUnsupported;
+    spng_trns transparency {};
+    const Layout layout = layoutFor(header, spng_get_trns(png, &transparency) == 0);
+    const int format = formatFor(layout);
+    std::size_t imageBytes = 0;
+    if (spng_decoded_image_size(png, format, &imageBytes) != 0)
+        return kImgLibUnsupported;
+    const std::vector<RgbQuad> table
+        = layout == Layout::indexed ? colourTable(png, header) : std::vector<RgbQuad>();
+    if (layout == Layout::indexed && table.empty())
+        return kImgLibUnsupported;
+    DibPtr dib;
+    const DibShape shape { header.width, header.height,
+        layout == Layout::indexed ? kIndexedBits : kTrueColourBits, unsigned(table.size()) };
+    if (const int error = makeDib(shape, dib); error != kImgLibNoError)
+        return error;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(dib.get()) + sizeof(BitmapInfoHeader), table.data(),
+        table.size() * sizeof(RgbQuad));
+    const int flags = SPNG_DECODE_PROGRESSIVE | (format == SPNG_FMT_PNG ? 0 : SPNG_DECODE_TRNS);
+    if (spng_decode_image(png, nullptr, 0, format, flags) != 0)
+        return kImgLibUnsupported;
+    const RowWriter writer(layout, header.bit_depth, unsigned(table.size()));
+    if (const int error = decodeRows(png, header, writer, imageBytes / header.height, dib.get());
+        error != kImgLibNoError)
+        return error;
+    // The chunks after the picture's data: checks the last data chunk's CRC.
+    if (spng_decode_chunks(png) != 0)
+        return kImgLibUnsupported;
+    out = std::move(dib);
+    return kImgLibNoError;
+}
+
+} // namespace imglib
