@@ -24,12 +24,15 @@
 //   palette BMP, 1-bit PBM, ...) become 8-bit blocks that keep that table:
 //   biClrUsed is its length (1 to 256) and every index in the rows is lower.
 //   Table entries have rgbReserved 0.
-// - JPEG is decoded by libjpeg-turbo straight into the block's rows. PNG, GIF,
-//   BMP, PBM/PGM/PPM, XPM, TIFF, WebP and TGA are decoded by Qt's image
-//   readers; 32-bit and 8-bit pictures straight into the block, other pixel
-//   formats (16-bit channels, grey levels, ...) through Qt's decoded image,
-//   converted into the block once. The content decides the format; the file
-//   name's suffix is only a hint.
+// - JPEG is decoded by libjpeg-turbo straight into the block's rows, PNG by
+//   libspng a scanline at a time into the block's rows as the file is read
+//   (gamma and colour profiles are not applied, as Qt's reader does not
+//   apply them; a damaged or truncated PNG is unsupported). GIF, BMP,
+//   PBM/PGM/PPM, XPM, TIFF, WebP and TGA are decoded by Qt's image readers;
+//   32-bit and 8-bit pictures straight into the block, other pixel formats
+//   (16-bit channels, grey levels, GIF's composed frames, ...) through Qt's
+//   decoded image, converted into the block once. The content decides the
+//   format; the file name's suffix is only a hint.
 // - Photographs come out upright: a JPEG's EXIF orientation (all eight values)
 //   is applied. A mirror top to bottom costs nothing (it is the decode's row
 //   order); a mirror left to right (orientations 2 and 3) is one swap within
@@ -48,24 +51,35 @@
 //   A JPEG whose header the TurboJPEG API refuses (unusual sampling
 //   factors) is read by Qt's JPEG reader instead.
 // - Limits, checked from the file's header before any pixel memory is
-//   allocated, in 64-bit arithmetic: width and height 1 to
-//   kImgLibMaxDimension, at most kImgLibMaxPixels pixels, a file of at most
-//   kImgLibMaxFileBytes. Beyond them the answer is kImgLibOutOfMemory. Qt's
-//   own allocation limit (QImageReader::setAllocationLimit, process-wide) is
-//   set once to the 32-bit block of kImgLibMaxPixels.
+//   allocated, in 64-bit arithmetic, on the size the decoder will really
+//   make (a GIF's canvas, which its first frame can make larger than its
+//   logical screen): width and height 1 to kImgLibMaxDimension, at most
+//   kImgLibMaxPixels pixels and no more than a quarter of the machine's
+//   physical memory holds as a 32-bit block, a file of at most
+//   kImgLibMaxFileBytes. A progressive or multi-scan JPEG's coefficients,
+//   which libjpeg-turbo holds whole while it decodes, count into that
+//   budget beside the block. Beyond them the answer is kImgLibOutOfMemory.
+//   Bytes that start like a PNG, BMP or GIF but are too short to hold its
+//   header, or hold one that no decoder would accept, are kImgLibUnsupported
+//   whatever size they seem to claim. Qt's own allocation limit
+//   (QImageReader::setAllocationLimit, process-wide) is set once to the
+//   32-bit block of the pixel budget.
 // - Only regular files are read, each once, never past the size it had when
 //   it was opened. A directory, FIFO, device, dangling link, loop of links or
 //   unreadable file fails at once with kImgLibBadArgument.
 //
-// Memory kept between pictures: DIBFree keeps the block it releases as the
-// library's one spare block (replacing any earlier spare; blocks above 512 MiB
-// are returned to the system instead), and the next block that needs no more
-// than it and wastes at most a quarter of it reuses it, so that same-sized
-// pictures in a row do not pay for fresh pages. Fresh blocks of 2 MiB and more
-// ask for transparent huge pages. Besides the block a load holds the file's
-// bytes, the decoder's working memory and, for pictures outside the two
-// formats above, Qt's decoded image; never a second full-size picture of its
-// own.
+// Memory kept between pictures: while other blocks are live (the picture on
+// the screen while the next replaces it), DIBFree keeps the block it releases
+// as the library's one spare block (replacing any earlier spare; blocks above
+// 512 MiB are returned to the system instead), and the next block that needs
+// no more than it and wastes at most a quarter of it reuses it, so that
+// same-sized pictures in a row do not pay for fresh pages. Releasing the last
+// live block (the end of a show) returns it and the spare to the system.
+// Fresh blocks of 2 MiB and more ask for transparent huge pages. Besides the
+// block a load holds the decoder's working memory and, except for PNG, the
+// file's bytes (in a mapping of their own, returned when the load ends) and,
+// for pictures Qt decodes into an image of its own, that image; never a
+// second full-size picture of its own.
 //
 // Threads: every operation may be called from any thread; the last error is
 // kept per thread, and the spare block is shared under a lock.

@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include "imglib/ExifOrientation.h"
+#include "imglib/JpegFrame.h"
 #include "imglib/JpegTurner.h"
 
 namespace imglib {
@@ -75,8 +76,9 @@ bool needsQuarterTurn(Orientation orientation)
     return orientation >= Orientation::transposed;
 }
 
-// Reads the header and checks the size it claims, before anything of that
-// size is allocated by the decoder.
+// Reads the header and checks the size it claims, with the coefficients a
+// progressive file makes the decoder hold, before anything of that size is
+// allocated by the decoder.
 int readHeader(
     tjhandle decoder, const std::uint8_t* data, std::size_t size, int& width, int& height, int& colourspace)
 {
@@ -84,7 +86,7 @@ int readHeader(
     if (!succeeded(
             tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colourspace), decoder))
         return kImgLibUnsupported;
-    return checkPictureSize(width, height);
+    return checkPictureSize(width, height, jpegCoefficientBytes(data, size));
 }
 
 bool isCmyk(int colourspace)

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "imglib/PageMemory.h"
 #include "imglib/ImgLib.h"
+#include "imglib/PageMemory.h"
 
 namespace imglib {
 

@@ -94,6 +94,10 @@ std::vector<fs::path> pngSuite(bool broken)
     return chosen;
 }
 
+// Qt 6.4 garbles the alpha of 16-bit RGB files with a transparent colour, so
+// it is no reference for them; PngTest holds the rule on a file of its own.
+const std::set<std::string> kQtMisreads = { "tbbn2c16.png", "tbgn2c16.png" };
+
 // Every file decodes into a well-formed block with the pixels Qt's reader gives.
 void expectEachDecodesAsQtReadsIt(const std::vector<fs::path>& files)
 {
@@ -102,7 +106,8 @@ void expectEachDecodesAsQtReadsIt(const std::vector<fs::path>& files)
         const Dib dib = readDib(file, &error);
         ASSERT_TRUE(dib) << file << " code " << error;
         expectWellFormed(dib.get(), file.filename());
-        expectSamePixels(dib.get(), qtReference(file), file.filename());
+        if (kQtMisreads.count(file.filename().string()) == 0)
+            expectSamePixels(dib.get(), qtReference(file), file.filename());
     }
 }
 

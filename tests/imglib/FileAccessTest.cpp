@@ -95,6 +95,12 @@ TEST(FileAccess, TheContentDecidesTheFormatNotTheName)
     }
 }
 
+Bytes withPngChunkType(Bytes png, const char* type)
+{
+    std::copy(type, type + 4, png.begin() + 12);
+    return png;
+}
+
 struct ClaimCase {
     const char* name;
     Bytes bytes;
@@ -118,6 +124,64 @@ TEST(PictureLimits, HeadersClaimingTooMuchAreOutOfMemory)
     };
     for (const ClaimCase& claim : cases)
         EXPECT_EQ(codeFor(dir.write(claim.name, claim.bytes).c_str()), claim.code) << claim.name;
+}
+
+Bytes textStartingWith(const char* start)
+{
+    const std::string text = std::string(start) + " -- a readme that happens to start like a picture.\n";
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes bmpWithField(std::size_t at, std::uint8_t value)
+{
+    Bytes bmp = bmpClaiming(16, 16);
+    bmp.at(at) = value;
+    return bmp;
+}
+
+// Bytes that start like a picture but that no decoder would take are no
+// picture at all, however large the size they seem to claim: the answer is
+// "unsupported", never "out of memory".
+TEST(PictureLimits, HeadersNoDecoderAcceptsAreUnsupported)
+{
+    ScratchDir dir;
+    const Bytes png = encodePng(quadrants(8, 8));
+    const Bytes gif = gifWithFrame(8, 8, 0, 0, 8, 8);
+    const std::pair<const char*, Bytes> cases[] = {
+        { "readme.bmp", textStartingWith("BMW owners") },
+        { "short.bmp", { 'B', 'M', 0x10, 0, 0, 0, 0, 0 } },
+        { "no-planes.bmp", bmpWithField(26, 0) },
+        { "odd-bit-count.bmp", bmpWithField(28, 7) },
+        { "huge-info.bmp", bmpWithField(15, 0x10) },
+        { "readme.gif", textStartingWith("GIF89a") },
+        { "short.gif", { 'G', 'I', 'F', '8', '7', 'a', 0xFF, 0xFF } },
+        { "no-frame.gif", Bytes(gif.begin(), gif.begin() + 19) },
+        { "readme.png", Bytes(png.begin(), png.begin() + 8) },
+        { "not-a-header.png", withPngChunkType(png, "tEXt") },
+        { "readme.jpg", textStartingWith("\xFF\xD8") },
+    };
+    for (const auto& [name, bytes] : cases)
+        EXPECT_EQ(codeFor(dir.write(name, bytes).c_str()), kImgLibUnsupported) << name;
+}
+
+// A GIF's canvas is what Qt's reader allocates: the logical screen, or, where
+// a side of it is 0 or not believable, the first frame's extent.
+TEST(PictureLimits, AGifIsCheckedAtTheCanvasItsReaderMakes)
+{
+    ScratchDir dir;
+    const ClaimCase cases[] = {
+        { "no-height.gif", gifWithFrame(30000, 0, 0, 0, 30000, 20000), kImgLibOutOfMemory },
+        { "no-screen.gif", gifWithFrame(0, 0, 20000, 20000, 2000, 2000), kImgLibOutOfMemory },
+        { "vast-screen.gif", gifWithFrame(60000, 60000, 0, 0, 10, 10), kImgLibOutOfMemory },
+        { "frame-beyond.gif", gifWithFrame(40, 30, 0, 0, 60000, 60000), kImgLibNoError },
+        { "no-size.gif", gifWithFrame(0, 0, 0, 0, 0, 0), kImgLibUnsupported },
+    };
+    for (const ClaimCase& claim : cases)
+        EXPECT_EQ(codeFor(dir.write(claim.name, claim.bytes).c_str()), claim.code) << claim.name;
+    const Dib clipped = readDib(dir.write("frame-beyond.gif", gifWithFrame(40, 30, 0, 0, 60000, 60000)));
+    ASSERT_TRUE(clipped);
+    EXPECT_EQ(clipped->header.biWidth, 40);
+    EXPECT_EQ(clipped->header.biHeight, 30);
 }
 
 TEST(PictureLimits, AFileLargerThanTheLimitIsRefusedUnread)

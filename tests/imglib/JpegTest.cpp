@@ -7,6 +7,7 @@
 
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
+#include "imglib/JpegFrame.h"
 
 namespace {
 
@@ -196,6 +197,40 @@ TEST(JpegLimits, SizesBeyondTheBudgetAreRefusedBeforeDecoding)
     const Dib single = readDib(dir.write("one.jpg", encodeJpeg(quadrants(1, 1))));
     ASSERT_TRUE(single);
     EXPECT_EQ(single->header.biWidth, 1);
+}
+
+struct CoefficientCase {
+    const char* name;
+    Bytes jpeg;
+    std::uint64_t bytes;
+};
+
+// A progressive file makes libjpeg-turbo hold every coefficient (2 bytes a
+// sample, padded to whole MCUs); a baseline file none.
+TEST(JpegLimits, ProgressiveFilesCountTheirCoefficients)
+{
+    const QImage picture = photoLike(40, 24);
+    const CoefficientCase cases[] = {
+        { "baseline", encodeJpeg(picture, 90, TJSAMP_444), 0 },
+        { "progressive 4:4:4", encodeJpeg(picture, 90, TJSAMP_444, true), 40 * 24 * 3 * 2 },
+        // Luma of 48 x 32 (whole 16 x 16 MCUs), chroma 24 x 16 twice.
+        { "progressive 4:2:0", encodeJpeg(picture, 90, TJSAMP_420, true), (48 * 32 + 2 * 24 * 16) * 2 },
+        { "progressive grey", encodeJpeg(picture, 90, TJSAMP_GRAY, true), 40 * 24 * 2 },
+        { "cut before the frame", Bytes { 0xFF, 0xD8, 0xFF, 0xC2, 0x00 }, 0 },
+    };
+    for (const CoefficientCase& c : cases)
+        EXPECT_EQ(imglib::jpegCoefficientBytes(c.jpeg.data(), c.jpeg.size()), c.bytes) << c.name;
+}
+
+// A picture whose block fits the budget but whose block and coefficients
+// together do not is refused before decoding.
+TEST(JpegLimits, AProgressiveFileIsRefusedWhenItsCoefficientsDoNotFit)
+{
+    ScratchDir dir;
+    const Bytes progressive = encodeJpeg(quadrants(16, 16), 90, TJSAMP_444, true);
+    int error = 0;
+    EXPECT_FALSE(readDib(dir.write("deep.jpg", withJpegSize(progressive, 14000, 14000)), &error));
+    EXPECT_EQ(error, kImgLibOutOfMemory);
 }
 
 TEST(JpegLayout, TrueColourBlocksAreOpaqueBgrxRowsBottomUp)

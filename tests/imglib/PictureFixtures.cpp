@@ -87,14 +87,15 @@ QImage photoLike(int width, int height, unsigned seed)
     return image;
 }
 
-Bytes encodeJpeg(const QImage& image, int quality, int subsampling)
+Bytes encodeJpeg(const QImage& image, int quality, int subsampling, bool progressive)
 {
     const QImage source = image.convertToFormat(QImage::Format_RGB32);
     tjhandle handle = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     tjCompress2(handle, source.constBits(), source.width(), int(source.bytesPerLine()), source.height(),
-        TJPF_BGRX, &jpeg, &size, subsampling < 0 ? TJSAMP_420 : subsampling, quality, 0);
+        TJPF_BGRX, &jpeg, &size, subsampling < 0 ? TJSAMP_420 : subsampling, quality,
+        progressive ? TJFLAG_PROGRESSIVE : 0);
     Bytes bytes(jpeg, jpeg + size);
     tjFree(jpeg);
     tjDestroy(handle);
@@ -129,7 +130,7 @@ Bytes withJpegSize(const Bytes& jpeg, int width, int height)
 {
     Bytes out = jpeg;
     for (std::size_t i = 2; i + 9 < out.size(); ++i)
-        if (out[i] == 0xFF && out[i + 1] == 0xC0) {
+        if (out[i] == 0xFF && (out[i + 1] == 0xC0 || out[i + 1] == 0xC2)) {
             out[i + 5] = std::uint8_t(height >> 8);
             out[i + 6] = std::uint8_t(height);
             out[i + 7] = std::uint8_t(width >> 8);
@@ -193,6 +194,21 @@ Bytes bmpClaiming(std::int32_t width, std::int32_t height)
     for (int field = 0; field < 6; ++field)
         put32(out, 0, false);
     out.resize(out.size() + 64, 0x80);
+    return out;
+}
+
+Bytes gifWithFrame(
+    unsigned screenWidth, unsigned screenHeight, unsigned left, unsigned top, unsigned width, unsigned height)
+{
+    Bytes out { 'G', 'I', 'F', '8', '9', 'a' };
+    put16(out, screenWidth, false);
+    put16(out, screenHeight, false);
+    out.insert(out.end(), { 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF }); // a two-colour table
+    out.push_back(0x2C);
+    for (const unsigned value : { left, top, width, height })
+        put16(out, value, false);
+    // No local table; LZW data (code size 2) for a pixel or two, then the end.
+    out.insert(out.end(), { 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B });
     return out;
 }
 

@@ -16,11 +16,13 @@ QImage quadrants(int width, int height);
 // Gradients, noise and shapes: the kind of content a photograph has.
 QImage photoLike(int width, int height, unsigned seed = 1);
 
-// `image` encoded by libjpeg-turbo (4:2:0 unless `subsampling` says otherwise).
-Bytes encodeJpeg(const QImage& image, int quality = 95, int subsampling = -1);
+// `image` encoded by libjpeg-turbo (4:2:0 unless `subsampling` says otherwise),
+// baseline or progressive.
+Bytes encodeJpeg(const QImage& image, int quality = 95, int subsampling = -1, bool progressive = false);
 // `jpeg` with an APP1 Exif segment recording `orientation` after its SOI.
 Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false);
-// `jpeg` with the frame header's width and height replaced.
+// `jpeg` with the frame header's width and height replaced (baseline or
+// progressive).
 Bytes withJpegSize(const Bytes& jpeg, int width, int height);
 
 // The stored picture whose EXIF `orientation` turns it into `upright`.
@@ -33,5 +35,9 @@ Bytes encodePng(const QImage& image);
 Bytes pngClaiming(std::uint32_t width, std::uint32_t height);
 // A 24-bit BMP file header claiming the size, with a few bytes of pixels.
 Bytes bmpClaiming(std::int32_t width, std::int32_t height);
+// A GIF with a logical screen of the first size and one frame of the second
+// at (left, top), black and white, its data only a few pixels long.
+Bytes gifWithFrame(unsigned screenWidth, unsigned screenHeight, unsigned left, unsigned top, unsigned width,
+    unsigned height);
 
 } // namespace imglib_test

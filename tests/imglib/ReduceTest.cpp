@@ -8,6 +8,7 @@
 
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
+#include "imglib/BlockPool.h"
 
 namespace {
 
@@ -161,23 +162,40 @@ TEST_F(ReduceTest, ThePaletteHoldsTheTableInOrder)
     EXPECT_EQ(fromReduced->entries.size(), reduced->header.biClrUsed);
 }
 
-// A released block is kept as the one spare and serves the next picture of
-// its size, so a run of same-sized photographs needs no fresh memory; a much
-// smaller picture does not take it.
-TEST_F(ReduceTest, AReleasedBlockServesTheNextPictureOfItsSize)
+// While a picture is on the screen, the one it replaces is kept as the spare
+// and serves the next picture of its size, so a run of same-sized
+// photographs needs no fresh memory; a much smaller picture does not take it.
+TEST_F(ReduceTest, AReplacedBlockServesTheNextPictureOfItsSize)
 {
     const auto big = dir.write("big.png", encodePng(photoLike(600, 400)));
     const auto small = dir.write("small.png", encodePng(photoLike(60, 40)));
     PackedDib* first = ReadFileIntoDIB(big.c_str());
     ASSERT_NE(first, nullptr);
+    const Dib shown = readDib(big);
+    ASSERT_TRUE(shown);
     DIBFree(first);
-    PackedDib* second = ReadFileIntoDIB(big.c_str());
-    EXPECT_EQ(second, first);
-    DIBFree(second);
+    EXPECT_GT(imglib::BlockPool::instance().spareBytes(), 600u * 400u * 4u);
+    PackedDib* third = ReadFileIntoDIB(big.c_str());
+    EXPECT_EQ(third, first);
+    DIBFree(third);
     const Dib tiny = readDib(small);
     ASSERT_TRUE(tiny);
     EXPECT_NE(tiny.get(), first);
     DIBFree(nullptr);
+}
+
+// The last picture released (the end of a show) takes the spare with it: the
+// memory goes back to the system.
+TEST_F(ReduceTest, ReleasingTheLastBlockKeepsNoSpare)
+{
+    const auto big = dir.write("big.png", encodePng(photoLike(600, 400)));
+    Dib shown = readDib(big);
+    Dib next = readDib(big);
+    ASSERT_TRUE(shown && next);
+    shown.reset();
+    ASSERT_GT(imglib::BlockPool::instance().spareBytes(), 0u);
+    next.reset();
+    EXPECT_EQ(imglib::BlockPool::instance().spareBytes(), 0u);
 }
 
 // Threads reading and releasing at once share the one spare block; each
