@@ -1,8 +1,17 @@
 // Decoding speed of the picture library, side by side with its limits, in
-// one run: a bare TurboJPEG decode into a reused buffer of the block's pixel
-// format (what no library can beat), Qt's QImageReader, and ReadFileIntoDIB
-// followed by DIBFree, on 24- and 2-megapixel JPEGs and a 24-megapixel PNG
-// made from generated photograph-like content. Prints the ratios at the end.
+// one run, on 24- and 2-megapixel JPEGs and PNGs made from generated
+// photograph-like content:
+// - for JPEG a bare TurboJPEG decode into a reused buffer of the block's
+//   pixel format (what no library can beat);
+// - for PNG the stages a PNG decode is made of: zlib alone inflating the
+//   picture's data, bare libspng (inflate and unfilter) and bare libpng (what
+//   feh's imlib2 uses), each from memory into a reused buffer of 4 bytes a
+//   pixel;
+// - Qt's QImageReader;
+// - ReadFileIntoDIB in a slide show's order: the next picture is read while
+//   the previous one is still held, then the previous one is released, so
+//   the spare block serves each read as it does in the program.
+// Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +19,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +28,10 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+#include <spng.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include "imglib/ImgLib.h"
 
@@ -40,6 +54,7 @@ const Picture kPictures[] = {
     { "jpeg24mp", 6000, 4000, false },
     { "jpeg2mp", 1728, 1152, false },
     { "png24mp", 6000, 4000, true },
+    { "png2mp", 1728, 1152, true },
 };
 
 // Gradients, grain and soft shapes: content that compresses like a photograph.
@@ -139,16 +154,104 @@ void qtReader(benchmark::State& state, const Picture* picture)
     }
 }
 
+// The picture's zlib stream: its IDAT chunks' contents, joined.
+Bytes pngDataStream(const Bytes& png)
+{
+    Bytes stream;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16
+            | std::size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::equal(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8), "IDAT"))
+            stream.insert(stream.end(), png.begin() + std::ptrdiff_t(at + 8),
+                png.begin() + std::ptrdiff_t(at + 8 + length));
+        at += 12 + length;
+    }
+    return stream;
+}
+
+// zlib alone: the floor under any PNG decoder that uses it.
+void bareZlib(benchmark::State& state, const Picture* picture)
+{
+    const Bytes stream = pngDataStream(readAll(pictureFile(*picture)));
+    // Filter byte and RGB samples of each row.
+    std::vector<unsigned char> rows(std::size_t(picture->width * 3 + 1) * picture->height + 1024);
+    for (auto _ : state) {
+        uLongf size = uLongf(rows.size());
+        if (uncompress(rows.data(), &size, stream.data(), uLong(stream.size())) != Z_OK)
+            state.SkipWithError("zlib failed");
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void bareSpng(benchmark::State& state, const Picture* picture)
+{
+    const Bytes png = readAll(pictureFile(*picture));
+    std::vector<unsigned char> rows(std::size_t(picture->width) * 4 * picture->height);
+    for (auto _ : state) {
+        spng_ctx* context = spng_ctx_new(0);
+        spng_set_png_buffer(context, png.data(), png.size());
+        if (spng_decode_image(context, rows.data(), rows.size(), SPNG_FMT_RGBA8, 0) != 0)
+            state.SkipWithError("libspng failed");
+        spng_ctx_free(context);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+struct PngSource {
+    const Bytes* png;
+    std::size_t at;
+};
+
+void readPngBytes(png_structp decoder, png_bytep into, png_size_t length)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(decoder));
+    if (source->at + length > source->png->size())
+        png_error(decoder, "read past the end");
+    std::copy_n(source->png->data() + source->at, length, into);
+    source->at += length;
+}
+
+// libpng as an image viewer uses it: B, G, R and a filler byte per pixel.
+void bareLibpng(benchmark::State& state, const Picture* picture)
+{
+    const Bytes png = readAll(pictureFile(*picture));
+    std::vector<unsigned char> rows(std::size_t(picture->width) * 4 * picture->height);
+    for (auto _ : state) {
+        png_structp decoder = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(decoder);
+        PngSource source { &png, 0 };
+        if (setjmp(png_jmpbuf(decoder))) {
+            state.SkipWithError("libpng failed");
+            png_destroy_read_struct(&decoder, &info, nullptr);
+            break;
+        }
+        png_set_read_fn(decoder, &source, readPngBytes);
+        png_read_info(decoder, info);
+        png_set_bgr(decoder);
+        png_set_filler(decoder, 0xFF, PNG_FILLER_AFTER);
+        png_read_update_info(decoder, info);
+        const std::size_t stride = std::size_t(picture->width) * 4;
+        for (int y = 0; y < picture->height; ++y)
+            png_read_row(decoder, rows.data() + stride * std::size_t(y), nullptr);
+        png_read_end(decoder, nullptr);
+        png_destroy_read_struct(&decoder, &info, nullptr);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
 void readFileIntoDib(benchmark::State& state, const Picture* picture)
 {
     const std::string path = pictureFile(*picture).string();
+    PackedDib* shown = ReadFileIntoDIB(path.c_str());
     for (auto _ : state) {
-        PackedDib* dib = ReadFileIntoDIB(path.c_str());
-        if (dib == nullptr)
+        PackedDib* next = ReadFileIntoDIB(path.c_str());
+        if (next == nullptr)
             state.SkipWithError("ReadFileIntoDIB failed");
-        benchmark::DoNotOptimize(dib);
-        DIBFree(dib);
+        benchmark::DoNotOptimize(next);
+        DIBFree(shown);
+        shown = next;
     }
+    DIBFree(shown);
 }
 
 struct Timing {
@@ -178,16 +281,30 @@ void printRatios(const std::map<std::string, Timing>& timings)
         return found == timings.end() ? Timing {} : found->second;
     };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\n%-9s %9s %9s %9s | %12s %12s | %12s %12s\n", "picture", "bare ms", "qt ms", "imglib ms",
+    std::printf("\nJPEG      %9s %9s %9s | %12s %12s | %12s %12s\n", "bare ms", "qt ms", "imglib ms",
         "imglib/bare", "qt/imglib", "cpu i/b", "cpu q/i");
     for (const Picture& picture : kPictures) {
+        if (picture.png)
+            continue;
         const Timing bare = timing("BareTurboJpeg", picture), qt = timing("QImageReader", picture),
                      ours = timing("ReadFileIntoDIB", picture);
         std::printf("%-9s %9.1f %9.1f %9.1f | %12.2f %12.2f | %12.2f %12.2f\n", picture.name, bare.realMs,
             qt.realMs, ours.realMs, ratio(ours.realMs, bare.realMs), ratio(qt.realMs, ours.realMs),
             ratio(ours.cpuMs, bare.cpuMs), ratio(qt.cpuMs, ours.cpuMs));
     }
-    std::printf("targets: imglib/bare <= 1.15 and qt/imglib >= 1.8 for JPEG; qt/imglib >= 1.0 for PNG\n");
+    std::printf("\nPNG       %9s %9s %9s %9s %9s | %12s %12s %12s\n", "zlib ms", "spng ms", "libpng ms",
+        "qt ms", "imglib ms", "imglib/spng", "imglib/png", "cpu i/png");
+    for (const Picture& picture : kPictures) {
+        if (!picture.png)
+            continue;
+        const Timing zlib = timing("BareZlib", picture), spng = timing("BareLibspng", picture),
+                     libpng = timing("BareLibpng", picture), qt = timing("QImageReader", picture),
+                     ours = timing("ReadFileIntoDIB", picture);
+        std::printf("%-9s %9.1f %9.1f %9.1f %9.1f %9.1f | %12.2f %12.2f %12.2f\n", picture.name, zlib.realMs,
+            spng.realMs, libpng.realMs, qt.realMs, ours.realMs, ratio(ours.realMs, spng.realMs),
+            ratio(ours.realMs, libpng.realMs), ratio(ours.cpuMs, libpng.cpuMs));
+    }
+    std::printf("targets: JPEG imglib/bare <= 1.05; PNG imglib/png well below 1\n");
 }
 
 template <typename Method> void add(const char* method, Method run, const Picture& picture)
@@ -200,8 +317,13 @@ template <typename Method> void add(const char* method, Method run, const Pictur
 void registerAll()
 {
     for (const Picture& picture : kPictures) {
-        if (!picture.png)
+        if (picture.png) {
+            add("BareZlib", bareZlib, picture);
+            add("BareLibspng", bareSpng, picture);
+            add("BareLibpng", bareLibpng, picture);
+        } else {
             add("BareTurboJpeg", bareTurboJpeg, picture);
+        }
         add("QImageReader", qtReader, picture);
         add("ReadFileIntoDIB", readFileIntoDib, picture);
     }

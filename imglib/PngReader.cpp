@@ -1,6 +1,7 @@
 #include "imglib/PngReader.h"
 
 #include <QRgb>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -212,11 +213,13 @@ private:
     // its first entry.
     std::uint8_t index(const std::uint8_t* from, std::uint32_t i) const
     {
-        std::uint32_t value = from[i];
+        std::uint32_t value = 0;
         if (bitDepth_ < 8) {
             const std::uint32_t perByte = 8 / bitDepth_;
             const std::uint32_t shift = 8 - bitDepth_ * (i % perByte + 1);
             value = (std::uint32_t(from[i / perByte]) >> shift) & ((1u << bitDepth_) - 1);
+        } else {
+            value = from[i];
         }
         return value < colours_ ? std::uint8_t(value) : 0;
     }
@@ -296,8 +299,8 @@ int readPng(PictureFile& file, DibPtr& out)
         layout == Layout::indexed ? kIndexedBits : kTrueColourBits, unsigned(table.size()) };
     if (const int error = makeDib(shape, dib); error != kImgLibNoError)
         return error;
-    std::memcpy(reinterpret_cast<std::uint8_t*>(dib.get()) + sizeof(BitmapInfoHeader), table.data(),
-        table.size() * sizeof(RgbQuad));
+    std::copy(table.begin(), table.end(),
+        reinterpret_cast<RgbQuad*>(reinterpret_cast<std::uint8_t*>(dib.get()) + sizeof(BitmapInfoHeader)));
     const int flags = SPNG_DECODE_PROGRESSIVE | (format == SPNG_FMT_PNG ? 0 : SPNG_DECODE_TRNS);
     if (spng_decode_image(png, nullptr, 0, format, flags) != 0)
         return kImgLibUnsupported;
