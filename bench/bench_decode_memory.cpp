@@ -247,7 +247,7 @@ int main()
         { "jpeg-claims-65000x2866.jpg", jpegClaiming(65000, 2866, TJSAMP_420, false) },
         { "jpeg-progressive-8000x8000-444.jpg", jpegClaiming(8000, 8000, TJSAMP_444, true) },
         { "jpeg-progressive-8000x8000-420.jpg", jpegClaiming(8000, 8000, TJSAMP_420, true) },
-        { "png-16000x16000-zeros.png", encodePng(zeros, 90) },
+        { "png-16000x16000-zeros.png", encodePng(zeros, 0) },
         { "bmp-claims-16000x16000.bmp", bmpClaiming(16000, 16000) },
         { "ppm-claims-16000x16000.ppm", ppmClaiming(16000, 16000) },
         { "text-starting-BM.bmp",

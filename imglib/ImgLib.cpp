@@ -5,6 +5,7 @@
 
 #include "imglib/BlockPool.h"
 #include "imglib/ColourReducer.h"
+#include "imglib/GifReader.h"
 #include "imglib/JpegReader.h"
 #include "imglib/LastError.h"
 #include "imglib/PictureFile.h"
@@ -34,6 +35,8 @@ int readPicture(const char* path, imglib::DibPtr& out)
     imglib::FileBytes file;
     if (const int error = picture.readAll(file); error != kImgLibNoError)
         return error;
+    if (imglib::looksLikeGif(file.data.get(), file.size))
+        return imglib::readGif(file.data.get(), file.size, out);
     if (imglib::looksLikeJpeg(file.data.get(), file.size)) {
         const int error = imglib::readJpeg(file.data.get(), file.size, out);
         if (error != imglib::kJpegHeaderRefused)

@@ -20,18 +20,19 @@
 //   QImage::Format_RGB32, so a painter can wrap the rows and draw them without
 //   a conversion. Colours with transparency are laid over black (the
 //   backdrop's colour); every block is opaque.
-// - Pictures with a colour table of at most 256 entries (palette PNG, GIF,
+// - Pictures with a colour table of at most 256 entries (palette PNG,
 //   palette BMP, 1-bit PBM, ...) become 8-bit blocks that keep that table:
 //   biClrUsed is its length (1 to 256) and every index in the rows is lower.
 //   Table entries have rgbReserved 0.
 // - JPEG is decoded by libjpeg-turbo straight into the block's rows, PNG by
 //   libspng a scanline at a time into the block's rows as the file is read
 //   (gamma and colour profiles are not applied, as Qt's reader does not
-//   apply them; a damaged or truncated PNG is unsupported). GIF, BMP,
-//   PBM/PGM/PPM, XPM, TIFF, WebP and TGA are decoded by Qt's image readers;
-//   32-bit and 8-bit pictures straight into the block, other pixel formats
-//   (16-bit channels, grey levels, GIF's composed frames, ...) through Qt's
-//   decoded image, converted into the block once. The content decides the
+//   apply them; a damaged or truncated PNG is unsupported), the first frame
+//   of a GIF by giflib a row at a time into a 32-bit block, on its canvas as
+//   Qt's reader shows it. BMP, PBM/PGM/PPM, XPM, TIFF, WebP and TGA are
+//   decoded by Qt's image readers; 32-bit and 8-bit pictures straight into
+//   the block, other pixel formats (16-bit channels, grey levels, ...)
+//   through Qt's decoded image, converted into the block once. The content decides the
 //   format; the file name's suffix is only a hint.
 // - Photographs come out upright: a JPEG's EXIF orientation (all eight values)
 //   is applied. A mirror top to bottom costs nothing (it is the decode's row

@@ -102,15 +102,6 @@ std::size_t skipSubBlocks(const std::uint8_t* data, std::size_t size, std::size_
     return std::min(size, at + 1);
 }
 
-// The side of the canvas Qt's reader makes from a screen side and the first
-// frame's offset and side along it.
-std::int64_t gifCanvasSide(std::int64_t screen, std::int64_t offset, std::int64_t frame)
-{
-    if (screen / kGifScreenDisbelief > std::max(frame, kGifBelievedScreenSide))
-        screen = 0;
-    return screen > 0 ? screen : offset + frame;
-}
-
 int checkGif(const std::uint8_t* data, std::size_t size)
 {
     if (size < kGifHeaderBytes)
@@ -132,6 +123,13 @@ int checkGif(const std::uint8_t* data, std::size_t size)
 }
 
 } // namespace
+
+std::int64_t gifCanvasSide(std::int64_t screen, std::int64_t offset, std::int64_t frame)
+{
+    if (screen / kGifScreenDisbelief > std::max(frame, kGifBelievedScreenSide))
+        screen = 0;
+    return screen > 0 ? screen : offset + frame;
+}
 
 int checkPictureHeader(const std::uint8_t* data, std::size_t size)
 {

@@ -19,6 +19,12 @@ namespace imglib {
 // claim is answered here.
 int checkPictureHeader(const std::uint8_t* data, std::size_t size);
 
+// The side of the canvas Qt's GIF reader makes from a side of the logical
+// screen and the first frame's offset and extent along it: the screen's,
+// unless it is 0 or more than ten times the frame's (and above 16384), when
+// the frame's offset plus extent.
+std::int64_t gifCanvasSide(std::int64_t screen, std::int64_t offset, std::int64_t frame);
+
 // The number of bytes checkPictureHeader needs of a PNG: its signature and
 // its header chunk.
 inline constexpr std::size_t kPngHeaderBytes = 33;

@@ -27,8 +27,8 @@ qint64 decoderLimitBytes()
     return qint64(pixelBudget()) * 4;
 }
 
-const std::array<const char*, 10> kFormats
-    = { "gif", "bmp", "pbm", "pgm", "ppm", "xpm", "tif", "tiff", "webp", "tga" };
+const std::array<const char*, 9> kFormats
+    = { "bmp", "pbm", "pgm", "ppm", "xpm", "tif", "tiff", "webp", "tga" };
 
 constexpr char kJpegFormat[] = "jpeg";
 

@@ -7,8 +7,8 @@
 
 namespace imglib {
 
-// Decodes a picture of any other supported format (GIF, BMP, PBM, PGM, PPM,
-// XPM, TIFF, WebP, TGA) held in [data, data + size) through Qt's image
+// Decodes a picture of any other supported format (BMP, PBM, PGM, PPM, XPM,
+// TIFF, WebP, TGA) held in [data, data + size) through Qt's image
 // readers into a new block, upright by the file's own orientation where the
 // format carries one. `path` gives the format hint by its suffix; the content
 // decides when the two disagree. Pictures with a colour table of up to 256

@@ -6,7 +6,7 @@ LUMARO_PACKAGES=(
   cmake g++ make pkg-config python3 clang-format clang-tidy
   qt6-base-dev qt6-image-formats-plugins
   libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev libxss-dev libxext-dev
-  libspng-dev libpng-dev
+  libspng-dev libpng-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-xserver-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
   dbus-daemon dbus-session-bus-common python3-dbus python3-gi

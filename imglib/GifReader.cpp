@@ -1,0 +1,145 @@
+#include "imglib/GifReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gif_lib.h>
+
+#include "imglib/PictureHeader.h"
+
+namespace imglib {
+
+namespace {
+
+constexpr unsigned kTrueColourBits = 32;
+constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr int kGraphicsControlBytes = 4;
+constexpr GifByteType kHasTransparentColour = 0x01;
+
+// The bytes as giflib reads them.
+struct Source {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+};
+
+int readBytes(GifFileType* gif, GifByteType* into, int length)
+{
+    auto* source = static_cast<Source*>(gif->UserData);
+    const std::size_t taken = std::min(std::size_t(std::max(length, 0)), source->size - source->at);
+    std::memcpy(into, source->data + source->at, taken);
+    source->at += taken;
+    return int(taken);
+}
+
+struct GifClose {
+    void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+using GifHandle = std::unique_ptr<GifFileType, GifClose>;
+
+std::uint32_t opaque(const GifColorType& colour)
+{
+    return kBlack | std::uint32_t(colour.Red) << 16 | std::uint32_t(colour.Green) << 8 | colour.Blue;
+}
+
+// Reads up to the first frame's descriptor; the frame's transparent colour,
+// or -1, in `transparent`. False when the file ends or fails first.
+bool findFirstFrame(GifFileType* gif, int& transparent)
+{
+    transparent = -1;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &record) != GIF_OK)
+            return false;
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            return DGifGetImageDesc(gif) == GIF_OK;
+        if (record != EXTENSION_RECORD_TYPE)
+            return false;
+        int code = 0;
+        GifByteType* extension = nullptr;
+        if (DGifGetExtension(gif, &code, &extension) != GIF_OK)
+            return false;
+        if (code == GRAPHICS_EXT_FUNC_CODE && extension != nullptr && extension[0] >= kGraphicsControlBytes)
+            transparent = (extension[1] & kHasTransparentColour) != 0 ? extension[4] : -1;
+        while (extension != nullptr)
+            if (DGifGetExtensionNext(gif, &extension) != GIF_OK)
+                return false;
+    }
+}
+
+// The row of the frame that the i-th row of its data holds.
+int frameRow(int i, int height, bool interlaced)
+{
+    if (!interlaced)
+        return i;
+    // Rows 0, 8, 16, ...; then 4, 12, ...; then 2, 6, ...; then 1, 3, ...
+    const int passes[4][2] = { { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } };
+    for (const auto& [first, step] : passes) {
+        const int rows = first < height ? (height - first + step - 1) / step : 0;
+        if (i < rows)
+            return first + i * step;
+        i -= rows;
+    }
+    return height;
+}
+
+} // namespace
+
+bool looksLikeGif(const std::uint8_t* data, std::size_t size)
+{
+    return size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+}
+
+int readGif(const std::uint8_t* data, std::size_t size, DibPtr& out)
+{
+    if (const int error = checkPictureHeader(data, size); error != kImgLibNoError)
+        return error;
+    Source source { data, size };
+    int error = 0;
+    const GifHandle gif(DGifOpen(&source, readBytes, &error));
+    int transparent = -1;
+    if (!gif || !findFirstFrame(gif.get(), transparent))
+        return kImgLibUnsupported;
+    const GifImageDesc& frame = gif->Image;
+    const std::int64_t width = gifCanvasSide(gif->SWidth, frame.Left, frame.Width);
+    const std::int64_t height = gifCanvasSide(gif->SHeight, frame.Top, frame.Height);
+    DibPtr dib;
+    if (const int sizeError = makeDib({ width, height, kTrueColourBits, 0 }, dib);
+        sizeError != kImgLibNoError)
+        return sizeError;
+    const ColorMapObject* globalMap = gif->SColorMap;
+    const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : globalMap;
+    std::uint32_t background = kBlack;
+    if (transparent < 0 && globalMap != nullptr && gif->SBackGroundColor < globalMap->ColorCount)
+        background = opaque(globalMap->Colors[gif->SBackGroundColor]);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(dibPixels(dib.get()));
+    std::fill(pixels, pixels + std::size_t(width) * std::size_t(height), background);
+    // Each index's colour; indices past the table show black.
+    std::uint32_t colours[256];
+    std::fill(std::begin(colours), std::end(colours), kBlack);
+    for (int i = 0; map != nullptr && i < std::min(map->ColorCount, 256); ++i)
+        colours[i] = opaque(map->Colors[i]);
+    if (transparent >= 0)
+        colours[transparent] = kBlack;
+    std::vector<GifPixelType> line(std::size_t(std::max(frame.Width, 1)));
+    const std::int64_t visibleColumns = std::clamp<std::int64_t>(width - frame.Left, 0, frame.Width);
+    for (int i = 0; i < frame.Height; ++i) {
+        if (DGifGetLine(gif.get(), line.data(), frame.Width) != GIF_OK)
+            break; // the data ends early: what was decoded stays
+        const std::int64_t y = frame.Top + frameRow(i, frame.Height, frame.Interlace);
+        if (y >= height) {
+            if (!frame.Interlace)
+                break;
+            continue;
+        }
+        std::uint32_t* row = pixels + std::size_t(width) * std::size_t(height - 1 - y) + frame.Left;
+        for (std::int64_t x = 0; x < visibleColumns; ++x)
+            row[x] = colours[line[std::size_t(x)]];
+    }
+    out = std::move(dib);
+    return kImgLibNoError;
+}
+
+} // namespace imglib
