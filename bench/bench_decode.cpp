@@ -10,7 +10,9 @@
 // - Qt's QImageReader;
 // - ReadFileIntoDIB in a slide show's order: the next picture is read while
 //   the previous one is still held, then the previous one is released, so
-//   the spare block serves each read as it does in the program.
+//   the spare block serves each read as it does in the program; and with
+//   nothing held, as for a show's first slides, so that each read maps and
+//   zeroes a fresh block.
 // Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
@@ -254,6 +256,20 @@ void readFileIntoDib(benchmark::State& state, const Picture* picture)
     DIBFree(shown);
 }
 
+// The first slides of a show: no picture is held, so there is no spare block
+// and every read maps and zeroes fresh memory.
+void readFileIntoFreshDib(benchmark::State& state, const Picture* picture)
+{
+    const std::string path = pictureFile(*picture).string();
+    for (auto _ : state) {
+        PackedDib* dib = ReadFileIntoDIB(path.c_str());
+        if (dib == nullptr)
+            state.SkipWithError("ReadFileIntoDIB failed");
+        benchmark::DoNotOptimize(dib);
+        DIBFree(dib);
+    }
+}
+
 struct Timing {
     double realMs = 0;
     double cpuMs = 0;
@@ -281,28 +297,31 @@ void printRatios(const std::map<std::string, Timing>& timings)
         return found == timings.end() ? Timing {} : found->second;
     };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\nJPEG      %9s %9s %9s | %12s %12s | %12s %12s\n", "bare ms", "qt ms", "imglib ms",
-        "imglib/bare", "qt/imglib", "cpu i/b", "cpu q/i");
+    std::printf("\nJPEG      %9s %9s %9s %9s | %12s %12s | %12s %12s\n", "bare ms", "qt ms", "imglib ms",
+        "fresh ms", "imglib/bare", "qt/imglib", "cpu i/b", "cpu q/i");
     for (const Picture& picture : kPictures) {
         if (picture.png)
             continue;
         const Timing bare = timing("BareTurboJpeg", picture), qt = timing("QImageReader", picture),
-                     ours = timing("ReadFileIntoDIB", picture);
-        std::printf("%-9s %9.1f %9.1f %9.1f | %12.2f %12.2f | %12.2f %12.2f\n", picture.name, bare.realMs,
-            qt.realMs, ours.realMs, ratio(ours.realMs, bare.realMs), ratio(qt.realMs, ours.realMs),
-            ratio(ours.cpuMs, bare.cpuMs), ratio(qt.cpuMs, ours.cpuMs));
+                     ours = timing("ReadFileIntoDIB", picture),
+                     fresh = timing("ReadFileIntoFreshDIB", picture);
+        std::printf("%-9s %9.1f %9.1f %9.1f %9.1f | %12.2f %12.2f | %12.2f %12.2f\n", picture.name,
+            bare.realMs, qt.realMs, ours.realMs, fresh.realMs, ratio(ours.realMs, bare.realMs),
+            ratio(qt.realMs, ours.realMs), ratio(ours.cpuMs, bare.cpuMs), ratio(qt.cpuMs, ours.cpuMs));
     }
-    std::printf("\nPNG       %9s %9s %9s %9s %9s | %12s %12s %12s\n", "zlib ms", "spng ms", "libpng ms",
-        "qt ms", "imglib ms", "imglib/spng", "imglib/png", "cpu i/png");
+    std::printf("\nPNG       %9s %9s %9s %9s %9s %9s | %12s %12s %12s\n", "zlib ms", "spng ms", "libpng ms",
+        "qt ms", "imglib ms", "fresh ms", "imglib/spng", "imglib/png", "cpu i/png");
     for (const Picture& picture : kPictures) {
         if (!picture.png)
             continue;
         const Timing zlib = timing("BareZlib", picture), spng = timing("BareLibspng", picture),
                      libpng = timing("BareLibpng", picture), qt = timing("QImageReader", picture),
-                     ours = timing("ReadFileIntoDIB", picture);
-        std::printf("%-9s %9.1f %9.1f %9.1f %9.1f %9.1f | %12.2f %12.2f %12.2f\n", picture.name, zlib.realMs,
-            spng.realMs, libpng.realMs, qt.realMs, ours.realMs, ratio(ours.realMs, spng.realMs),
-            ratio(ours.realMs, libpng.realMs), ratio(ours.cpuMs, libpng.cpuMs));
+                     ours = timing("ReadFileIntoDIB", picture),
+                     fresh = timing("ReadFileIntoFreshDIB", picture);
+        std::printf("%-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f | %12.2f %12.2f %12.2f\n", picture.name,
+            zlib.realMs, spng.realMs, libpng.realMs, qt.realMs, ours.realMs, fresh.realMs,
+            ratio(ours.realMs, spng.realMs), ratio(ours.realMs, libpng.realMs),
+            ratio(ours.cpuMs, libpng.cpuMs));
     }
     std::printf("targets: JPEG imglib/bare <= 1.05; PNG imglib/png well below 1\n");
 }
@@ -326,6 +345,7 @@ void registerAll()
         }
         add("QImageReader", qtReader, picture);
         add("ReadFileIntoDIB", readFileIntoDib, picture);
+        add("ReadFileIntoFreshDIB", readFileIntoFreshDib, picture);
     }
 }
 

@@ -114,8 +114,6 @@ int readGif(const std::uint8_t* data, std::size_t size, DibPtr& out)
     std::uint32_t background = kBlack;
     if (transparent < 0 && globalMap != nullptr && gif->SBackGroundColor < globalMap->ColorCount)
         background = opaque(globalMap->Colors[gif->SBackGroundColor]);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(dibPixels(dib.get()));
-    std::fill(pixels, pixels + std::size_t(width) * std::size_t(height), background);
     // Each index's colour; indices past the table show black.
     std::uint32_t colours[256];
     std::fill(std::begin(colours), std::end(colours), kBlack);
@@ -123,8 +121,16 @@ int readGif(const std::uint8_t* data, std::size_t size, DibPtr& out)
         colours[i] = opaque(map->Colors[i]);
     if (transparent >= 0)
         colours[transparent] = kBlack;
+    // Every pixel of the block is written once: the frame's rows as they are
+    // decoded, with the background beside them, and afterwards the background
+    // in the rows the frame did not reach.
+    auto* pixels = reinterpret_cast<std::uint32_t*>(dibPixels(dib.get()));
+    auto canvasRow
+        = [&](std::int64_t y) { return pixels + std::size_t(width) * std::size_t(height - 1 - y); };
+    std::vector<bool> written(std::size_t(height), false);
     std::vector<GifPixelType> line(std::size_t(std::max(frame.Width, 1)));
-    const std::int64_t visibleColumns = std::clamp<std::int64_t>(width - frame.Left, 0, frame.Width);
+    const std::int64_t left = std::min<std::int64_t>(frame.Left, width);
+    const std::int64_t visible = std::min<std::int64_t>(width - left, frame.Width);
     for (int i = 0; i < frame.Height; ++i) {
         if (DGifGetLine(gif.get(), line.data(), frame.Width) != GIF_OK)
             break; // the data ends early: what was decoded stays
@@ -134,10 +140,16 @@ int readGif(const std::uint8_t* data, std::size_t size, DibPtr& out)
                 break;
             continue;
         }
-        std::uint32_t* row = pixels + std::size_t(width) * std::size_t(height - 1 - y) + frame.Left;
-        for (std::int64_t x = 0; x < visibleColumns; ++x)
-            row[x] = colours[line[std::size_t(x)]];
+        std::uint32_t* row = canvasRow(y);
+        std::fill(row, row + left, background);
+        for (std::int64_t x = 0; x < visible; ++x)
+            row[left + x] = colours[line[std::size_t(x)]];
+        std::fill(row + left + visible, row + width, background);
+        written[std::size_t(y)] = true;
     }
+    for (std::int64_t y = 0; y < height; ++y)
+        if (!written[std::size_t(y)])
+            std::fill(canvasRow(y), canvasRow(y) + width, background);
     out = std::move(dib);
     return kImgLibNoError;
 }

@@ -54,8 +54,14 @@ void* mapPages(std::size_t bytes)
     const std::uintptr_t end = roundUp(aligned + bytes, 4096);
     if (first + span > end)
         munmap(reinterpret_cast<void*>(end), first + span - end);
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    void* start = reinterpret_cast<void*>(aligned);
+    madvise(start, bytes, MADV_HUGEPAGE);
+    // Every byte is about to be written: the kernel zeroes the pages in one
+    // call (huge pages where it has them) rather than fault by fault. A
+    // kernel older than 5.14 refuses the request and the pages fault in as
+    // they are written.
+    madvise(start, bytes, MADV_POPULATE_WRITE);
+    return start;
 }
 
 void unmapPages(void* start, std::size_t bytes)
