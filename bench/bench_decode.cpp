@@ -33,6 +33,7 @@
 #include <png.h>
 #include <spng.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "imglib/ImgLib.h"
@@ -99,7 +100,8 @@ Bytes encodeJpeg(const QImage& image)
     return bytes;
 }
 
-// The picture's file, made once per run in the temporary folder.
+// The picture's file, made once per run in the temporary folder under a name
+// of this process's own, so that runs at the same time keep apart.
 const fs::path& pictureFile(const Picture& picture)
 {
     static std::map<std::string, fs::path> made;
@@ -107,7 +109,7 @@ const fs::path& pictureFile(const Picture& picture)
     if (found != made.end())
         return found->second;
     const fs::path path = fs::temp_directory_path()
-        / (std::string("lumaro-bench-") + picture.name + (picture.png ? ".png" : ".jpg"));
+        / ("lumaro-bench-" + std::to_string(getpid()) + "-" + picture.name + (picture.png ? ".png" : ".jpg"));
     const QImage image = photograph(picture.width, picture.height);
     if (picture.png) {
         image.save(QString::fromStdString(path.string()), "PNG", kPngQuality);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include "imglib/ImgLib.h"
 
@@ -170,7 +171,8 @@ QImage photograph(int width, int height)
 
 fs::path writeFile(const std::string& name, const Bytes& bytes)
 {
-    const fs::path path = fs::temp_directory_path() / ("lumaro-bench-memory-" + name);
+    const fs::path path
+        = fs::temp_directory_path() / ("lumaro-bench-memory-" + std::to_string(getpid()) + "-" + name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;

@@ -35,13 +35,24 @@ std::uintptr_t roundUp(std::uintptr_t value, std::uintptr_t unit)
     return (value + unit - 1) / unit * unit;
 }
 
+// Every byte is about to be written: the kernel zeroes the pages in one call
+// (huge pages where it has them) rather than fault by fault. A kernel older
+// than 5.14 refuses the request and the pages fault in as they are written.
+void populate(void* start, std::size_t bytes)
+{
+    madvise(start, bytes, MADV_POPULATE_WRITE);
+}
+
 } // namespace
 
 void* mapPages(std::size_t bytes)
 {
     if (bytes < kHugePageBytes) {
         void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return start == MAP_FAILED ? nullptr : start;
+        if (start == MAP_FAILED)
+            return nullptr;
+        populate(start, bytes);
+        return start;
     }
     const std::size_t span = bytes + kHugePageBytes;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -56,11 +67,7 @@ void* mapPages(std::size_t bytes)
         munmap(reinterpret_cast<void*>(end), first + span - end);
     void* start = reinterpret_cast<void*>(aligned);
     madvise(start, bytes, MADV_HUGEPAGE);
-    // Every byte is about to be written: the kernel zeroes the pages in one
-    // call (huge pages where it has them) rather than fault by fault. A
-    // kernel older than 5.14 refuses the request and the pages fault in as
-    // they are written.
-    madvise(start, bytes, MADV_POPULATE_WRITE);
+    populate(start, bytes);
     return start;
 }
 
