@@ -8,6 +8,7 @@
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
@@ -108,6 +109,60 @@ TEST(CaptionBar, DrawsTheLowerCasedTextLightGreyOnBlackCentredOnTheBottomEdge)
     EXPECT_NEAR(ink.left(), expected.left(), 1);
     EXPECT_NEAR(ink.right(), expected.right(), 1);
     EXPECT_NEAR(ink.bottom(), expected.bottom(), 1);
+}
+
+// The text of the bar as the bar's own paint draws it, at (x, y) of its top
+// left corner.
+QImage textAt(const QSize& size, const QString& text, int x, int y)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(font);
+    painter.setPen(QColor(0xDC, 0xDC, 0xDC));
+    painter.drawText(x, y + QFontMetrics(font).ascent(), text);
+    return image;
+}
+
+// A text of the given characters whose width differs from the bar's by an
+// odd number of pixels, narrower or wider than the bar: halving the
+// difference then has a remainder, which truncation toward zero drops (on
+// both sides of zero).
+QString oddMarginText(const QFontMetrics& metrics, int barWidth, bool wider)
+{
+    QString text = wider ? QString(barWidth / metrics.horizontalAdvance('m') + 1, 'm') : QString("beach");
+    for (const QChar extra : QStringLiteral("ilmw.ilmw.ilmw.")) {
+        const int margin = barWidth - metrics.horizontalAdvance(text);
+        if (margin % 2 != 0 && (margin < 0) == wider)
+            return text;
+        text += extra;
+    }
+    return {};
+}
+
+// x = (bar width - text width) / 2 truncated toward zero, y = bar height -
+// text height: the text stands exactly there, not a pixel off.
+TEST(CaptionBar, TextStandsExactlyAtTheHalvedMarginOnTheBottomEdge)
+{
+    CaptionBar bar;
+    const QSize size(bar.clientSize().width, bar.clientSize().height);
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
+    for (const bool wider : { false, true }) {
+        SCOPED_TRACE(wider ? "wider than the bar" : "narrower than the bar");
+        const QString text = oddMarginText(metrics, size.width(), wider);
+        ASSERT_FALSE(text.isEmpty()) << "no text with an odd margin in this font";
+        bar.setText(text.toStdString());
+        const int x = (size.width() - metrics.horizontalAdvance(text)) / 2;
+        const int y = size.height() - metrics.height();
+        const QImage drawn = grabBar(bar);
+        EXPECT_EQ(drawn, textAt(size, text, x, y));
+        EXPECT_NE(drawn, textAt(size, text, x - 1, y));
+        EXPECT_NE(drawn, textAt(size, text, x + 1, y));
+    }
 }
 
 TEST(CaptionBar, EmptyTextIsAPlainBlackStrip)

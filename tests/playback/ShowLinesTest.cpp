@@ -2,7 +2,11 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "RunnerRig.h"
 
@@ -194,6 +198,45 @@ TEST(ShowLines, PassWithoutPictureLinesIsAReadError)
         EXPECT_EQ(rig.host.restores, 1);
         EXPECT_GE(rig.platform.cursor.count(), 0);
         EXPECT_EQ(rig.now(), 0u);
+    }
+}
+
+// From now on every read of the file fails as a read from a folder does, as
+// if the disk that holds it gave way: the descriptor the show reads through
+// is made to name the current folder.
+void breakReadsOf(const std::filesystem::path& file)
+{
+    const std::filesystem::path target = std::filesystem::canonical(file);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != target)
+            continue;
+        const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_GE(::dup2(folder, std::stoi(entry.path().filename().string())), 0);
+        ::close(folder);
+        return;
+    }
+    FAIL() << "the show's file is not open";
+}
+
+// A read that fails part-way through a pass, after lines were read: the
+// stream's error, not the end of the file, names the line whose read failed.
+TEST(ShowLines, ReadErrorPartWayThroughAPassEndsTheShowNamingItsLine)
+{
+    for (const bool loop : { false, true }) {
+        SCOPED_TRACE(loop ? "loop on" : "loop off");
+        RunnerRig rig(5, loop);
+        rig.listOf({ "a.bmp" });
+        rig.presenter.onLoad = [](const std::string&) { breakReadsOf(RunnerRig::kShowPath); };
+        rig.platform.boxes.answerOk();
+        rig.run();
+        EXPECT_EQ(rig.presenter.shownPaths(), Paths { "a.bmp" });
+        EXPECT_EQ(rig.boxTexts(), Paths { "show.lst\n\nSlide show file read error line 2!" });
+        ASSERT_EQ(rig.platform.boxes.shown().size(), 1u);
+        EXPECT_EQ(rig.platform.boxes.shown()[0].flags, platform::mb::kOkStop);
+        EXPECT_EQ(rig.state.running, 0);
+        EXPECT_EQ(rig.host.restores, 1);
     }
 }
 

@@ -381,6 +381,64 @@ TEST(SlideTimer, PauseMarkerAndColours)
     }
 }
 
+// What the caption bar holds at each mouse move of a paused and resumed
+// wait: the bar stays up, in red, for as long as the show is paused, and
+// with display names off it goes the moment the show resumes.
+TEST(SlideTimer, CaptionWhilePausedAndAfterTheResume)
+{
+    struct Seen {
+        bool visible;
+        std::string text;
+        std::uint32_t colour;
+    };
+    struct Case {
+        const char* name;
+        bool displayName;
+        std::optional<std::uint32_t> backspaceAt; // while paused
+        std::vector<Seen> seen; // at the moves 1.5 s and 3.5 s after the slide
+    };
+    const std::string notice = "***** loading previous slide *****";
+    const Case cases[] = {
+        { "names off: the marker, then no bar", false, std::nullopt,
+            { { true, "** pause enabled **", kCaptionRed },
+                { false, "** pause enabled **", kCaptionLightGrey } } },
+        { "names on: the path in red, then in grey", true, std::nullopt,
+            { { true, "a.bmp", kCaptionRed }, { true, "a.bmp", kCaptionLightGrey } } },
+        { "Backspace while paused: the notice keeps the red", false, kStart + 2500,
+            { { true, "** pause enabled **", kCaptionRed } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimerRig rig(5, c.displayName);
+        rig.pump().charAt(kStart + 1000, ' ');
+        rig.pump().arriveAt(kStart + 1500, Message { platform::kMouseMove, 0, 0 });
+        if (c.backspaceAt)
+            rig.pump().keyAt(*c.backspaceAt, platform::vk::kBackspace, 8);
+        rig.pump().charAt(kStart + 3000, ' ');
+        rig.pump().arriveAt(kStart + 3500, Message { platform::kMouseMove, 0, 0 });
+        std::vector<Seen> seen;
+        rig.pump().onDispatch = [&](const Message& message) {
+            if (message.kind == platform::kMouseMove)
+                seen.push_back({ rig.caption.visible, rig.caption.text, rig.caption.colour });
+        };
+        rig.slide("b.bmp");
+        ASSERT_EQ(seen.size(), c.seen.size());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].visible, c.seen[i].visible);
+            EXPECT_EQ(seen[i].text, c.seen[i].text);
+            EXPECT_EQ(seen[i].colour, c.seen[i].colour);
+        }
+        if (c.backspaceAt) {
+            ASSERT_FALSE(rig.caption.paints.empty());
+            EXPECT_EQ(rig.caption.paints.back().text, notice);
+            EXPECT_EQ(rig.caption.paints.back().colour, kCaptionRed);
+            EXPECT_TRUE(rig.caption.paints.back().visible);
+            EXPECT_EQ(rig.state.paused, 1);
+        }
+    }
+}
+
 TEST(SlideTimer, BackspaceShowsTheNoticeUntilTheStepBackSlideIsShown)
 {
     TimerRig rig(5);
