@@ -131,7 +131,7 @@ PathText IniReader::readString(
 int IniReader::readInt(std::string_view section, std::string_view key, int defaultValue) const
 {
     const auto value = findValue(path_, section, key);
-    return value ? leadingInteger(*value) : defaultValue;
+    return value && !value->empty() ? leadingInteger(*value) : defaultValue;
 }
 
 } // namespace platform

@@ -38,8 +38,8 @@ public:
 
     // The key's value read as an integer: leading blanks, an optional sign and
     // decimal digits, anything after them ignored; 0 when the value has no
-    // digits (an empty value included), held at the int range when it is
-    // larger; defaultValue when the key is missing.
+    // digits, held at the int range when it is larger; defaultValue when the
+    // key is missing or its value is empty ("delay=" reads as no delay key).
     int readInt(std::string_view section, std::string_view key, int defaultValue) const;
 
 private:

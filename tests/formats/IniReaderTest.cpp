@@ -79,10 +79,10 @@ TEST(IniReader, IntegersReadLeadingSignAndDigits)
 {
     TempFolder folder;
     const std::string path = folder.file("show.dst");
-    for (const IntCase& c :
-        { IntCase { "7", 7 }, IntCase { "+1", 1 }, IntCase { "-1", -1 }, IntCase { "12abc", 12 },
-            IntCase { "abc", 0 }, IntCase { "", 0 }, IntCase { "  42  ", 42 }, IntCase { "\"9\"", 9 },
-            IntCase { "- 3", 0 }, IntCase { "99999999999", INT_MAX }, IntCase { "-99999999999", INT_MIN } }) {
+    for (const IntCase& c : { IntCase { "7", 7 }, IntCase { "+1", 1 }, IntCase { "-1", -1 },
+             IntCase { "12abc", 12 }, IntCase { "abc", 0 }, IntCase { "", -77 }, IntCase { "   ", -77 },
+             IntCase { "\"\"", -77 }, IntCase { "  42  ", 42 }, IntCase { "\"9\"", 9 }, IntCase { "- 3", 0 },
+             IntCase { "99999999999", INT_MAX }, IntCase { "-99999999999", INT_MIN } }) {
         folder.write("show.dst", std::string("[Settings]\ndelay=") + c.value + "\n");
         EXPECT_EQ(IniReader(path).readInt("settings", "DELAY", -77), c.expected) << '"' << c.value << '"';
     }
