@@ -1,6 +1,8 @@
 #include "show/SettingsController.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/AsciiCase.h"
 #include "base/MessageText.h"
@@ -20,6 +22,27 @@ namespace panel = res::panel;
 constexpr std::string_view kDistributorPlaceholder = "(not a distribution file)";
 constexpr const char* kOpenError = "%s\n\nSlide show file open error!";
 constexpr const char* kNowShowing = "Now Showing";
+
+// The absolute, lexically normal path that a show path names from the
+// current directory ("./a.dst" and "sub/../a.dst" are "<cwd>/a.dst"). An
+// empty path, or one whose folder cannot be worked out, stays as written.
+std::string absoluteForm(std::string_view path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = path.empty()
+        ? std::filesystem::path()
+        : std::filesystem::absolute(std::filesystem::path(path), error).lexically_normal();
+    return absolute.empty() || error ? std::string(path) : absolute.string();
+}
+
+// Whether two show paths name the same file: the relative path stored at
+// start and the absolute one the file dialog answers are one file. Names
+// compare without regard to case, as the platform the files come from
+// compares them.
+bool sameShowFile(std::string_view a, std::string_view b)
+{
+    return equalIgnoringAsciiCase(absoluteForm(a), absoluteForm(b));
+}
 
 } // namespace
 
@@ -119,8 +142,7 @@ void SettingsController::pullSettings()
 bool SettingsController::switchShowFile()
 {
     const PathText newPath(panel_.controlText(panel::kPathEdit));
-    // Paths are compared as the platform the files come from compares them.
-    const bool differs = !equalIgnoringAsciiCase(newPath.view(), state_.file.showPath.view());
+    const bool differs = !sameShowFile(newPath.view(), state_.file.showPath.view());
     platform::FileHandle file = platform::openRegularFile(newPath.str());
     if (!file) {
         services_.boxes.messageBox(fillMessage(kOpenError, { newPath.str() }), platform::mb::kOkStop);

@@ -260,6 +260,28 @@ TEST_F(Settings, ThePathRetypedInOtherCaseIsNotANewFile)
     EXPECT_EQ(text(panel::kDistributorLabel), "Upper");
 }
 
+TEST_F(Settings, AnotherSpellingOfTheOpenFileIsNotANewFile)
+{
+    // The path at start is relative; the file dialog answers absolute paths.
+    write("lumaro.dst", distribution("First", 8, 0, 0));
+    fs::create_directory("sub");
+    write("sub/lumaro.dst", distribution("Beside", 13, 1, 1));
+    start();
+    ASSERT_EQ(state.file.showPath.str(), "lumaro.dst");
+    for (const std::string& spelling : { fs::absolute("lumaro.dst").string(), std::string("./lumaro.dst"),
+             std::string("sub/../lumaro.dst"), fs::absolute("sub/../lumaro.dst").string() }) {
+        built->setControlText(panel::kDelayEdit, "2");
+        sp.fileDialog.answer(spelling);
+        built->onBrowse();
+        EXPECT_EQ(state.file.showPath.str(), spelling);
+        EXPECT_EQ(text(panel::kDelayEdit), "2") << spelling << " is the file already open";
+    }
+    // The same name in another folder is another file.
+    sp.fileDialog.answer("sub/lumaro.dst");
+    built->onBrowse();
+    expectPanel("13", true, true);
+}
+
 TEST_F(Settings, BrowseSwitchesToTheChosenFileAndCancelChangesNothing)
 {
     write("lumaro.dst", distribution("First", 8, 0, 0));
