@@ -18,7 +18,7 @@ constexpr std::uint8_t kArithmeticConditioning = 0xCC;
 constexpr std::uint8_t kStandalone[] = { 0x01, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8 };
 constexpr std::size_t kMaxComponents = 4;
 constexpr std::uint64_t kBlockSide = 8;
-constexpr std::uint64_t kCoefficientBytesPerBlock = std::uint64_t{64} * 2;
+constexpr std::uint64_t kCoefficientBytesPerBlock = std::uint64_t { 64 } * 2;
 
 struct Frame {
     bool progressive = false;
