@@ -9,7 +9,7 @@ LUMARO_PACKAGES=(
   libspng-dev libpng-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-xserver-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
-  dbus-daemon dbus-session-bus-common python3-dbus python3-gi
+  dbus-daemon dbus-session-bus-common python3-dbus python3-gi weston
   fonts-dejavu-core
   qt6-wayland
   desktop-file-utils appstream groff man-db libxml2-utils shared-mime-info
