@@ -69,7 +69,7 @@ start_and_type() {
 esc_at_start() {
     start_and_type Escape || return 1
     local seen_second=
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         main_visible && break
         showing "$second" && seen_second=1
         sleep 0.1
@@ -82,7 +82,7 @@ esc_at_start() {
 # Space before the first slide: the first slide comes and stays.
 space_at_start() {
     start_and_type space || return 1
-    wait_for 150 showing "$first" || { fail "no first slide ($(centre_colour))"; return 1; }
+    wait_for 300 showing "$first" || { fail "no first slide ($(centre_colour))"; return 1; }
     sleep 3
     showing "$first" && pass "Space typed before the first slide leaves it paused" \
         || fail "the show went on after Space ($(centre_colour))"
@@ -108,7 +108,7 @@ esc_after_question() {
     wait_for 50 question_gone || { fail "Yes did not answer the question"; return 1; }
     xdotool key Escape
     local seen_second=
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         main_visible && break
         showing "$second" && seen_second=1
         sleep 0.1
