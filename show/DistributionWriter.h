@@ -16,9 +16,14 @@
 // current settings in its header, then makes it the current file. A list file
 // gets a new ".dst" file beside it; a distribution file is rewritten in place.
 //
-// The written file replaces its destination only once every byte of it is on
-// disk: on any failure the destination keeps its previous bytes. Every
-// failure is told to the user here (OK, stop icon); success is not announced.
+// The destination is written as its own rights allow (platform's
+// ReplacementFile): one the user may not write is an open error and stays as
+// it is; otherwise the written file replaces it only once every byte is on
+// disk, or, where a replacement could not keep the file's links, owner or
+// group or its folder is not writable, it is rewritten in place with its old
+// bytes put back on failure. On any failure the destination keeps its
+// previous bytes. Every failure is told to the user here (OK, stop icon);
+// success is not announced.
 //
 // The references are borrowed and must outlive the writer.
 class DistributionWriter {

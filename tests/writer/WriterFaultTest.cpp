@@ -133,31 +133,22 @@ TEST_F(WriterFaultTest, DestinationThatIsAFolderIsAnOpenError)
     EXPECT_EQ(state.file.showPath.str(), list);
 }
 
-TEST_F(WriterFaultTest, ReadOnlyFolderIsAnOpenErrorAndTheOldFileStays)
+TEST_F(WriterFaultTest, ReadOnlyMountIsAnOpenErrorAndTheOldFileStays)
 {
-    // Permission bits do not stop root, so as root the folder is a read-only mount.
+    // On a read-only mount the file itself may not be written. (A writable
+    // file in a folder the user may not write is rewritten in place.)
     const std::filesystem::path shows = folder.path() / "shows";
-    std::unique_ptr<TmpfsMount> mount;
-    if (::geteuid() == 0) {
-        mount = std::make_unique<TmpfsMount>(shows, "size=1m");
-        if (!mount->mounted())
-            GTEST_SKIP() << "cannot mount a tmpfs here to make a read-only folder";
-    } else {
-        std::filesystem::create_directory(shows);
-    }
+    TmpfsMount mount(shows, "size=1m");
+    if (!mount.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here to make a read-only folder";
     list = folder.write("shows/summer.lst", "a.bmp\n");
     output = folder.write("shows/summer.dst", kOldBytes);
-    if (mount)
-        ASSERT_TRUE(mount->makeReadOnly());
-    else
-        std::filesystem::permissions(shows, std::filesystem::perms(0555));
+    ASSERT_TRUE(mount.makeReadOnly());
     makeCurrent(list);
 
     runCommandExpecting({ "Create distribution file for " + list + "?",
         output + "\n\nSlide show distribution file open error!" });
     expectNothingChanged(shows);
-    if (!mount)
-        std::filesystem::permissions(shows, std::filesystem::perms(0755));
 }
 
 TEST_F(WriterFaultTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
@@ -187,6 +178,41 @@ TEST_F(WriterFaultTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
     runCommandExpecting(
         { "Create distribution file for " + list + "?", "Error creating distribution file (2)." });
     expectNothingChanged(shows);
+}
+
+// A second hard link makes the writer rewrite the file in place, so it must
+// put the old bytes back itself when a write fails.
+TEST_F(WriterFaultTest, FailedInPlaceRewriteKeepsTheOldBytes)
+{
+    std::filesystem::create_hard_link(output, folder.path() / "copy.dst");
+    writer.setOutputFilter(afterBytes(header(accountName(), 9, 0, 0).size() + 3, [] { return false; }));
+    runCommandExpecting(
+        { "Create distribution file for " + list + "?", "Error creating distribution file (2)." });
+    EXPECT_EQ(readBytes(output), kOldBytes);
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string> { "summer.lst", "summer.dst", "copy.dst" }));
+    EXPECT_EQ(state.file.showPath.str(), list);
+}
+
+TEST_F(WriterFaultTest, FullDiskDuringAnInPlaceRewritePutsTheOldBytesBack)
+{
+    // The new bytes do not fit beside the list; the old ones fit again.
+    const std::filesystem::path shows = folder.path() / "full";
+    TmpfsMount mount(shows, "size=256k");
+    if (!mount.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    std::string pictures;
+    while (pictures.size() < std::size_t(150) * 1024)
+        pictures += "picture-" + std::to_string(pictures.size()) + ".bmp\n";
+    list = folder.write("full/summer.lst", pictures);
+    output = folder.write("full/summer.dst", kOldBytes);
+    std::filesystem::create_hard_link(output, shows / "copy.dst");
+    makeCurrent(list);
+
+    runCommandExpecting(
+        { "Create distribution file for " + list + "?", "Error creating distribution file (2)." });
+    EXPECT_EQ(readBytes(output), kOldBytes);
+    EXPECT_EQ(filesIn(shows), (std::set<std::string> { "summer.lst", "summer.dst", "copy.dst" }));
+    EXPECT_EQ(state.file.showPath.str(), list);
 }
 
 TEST_F(WriterFaultTest, KilledInTheMiddleOfALargeWriteLeavesTheOldFile)
