@@ -6,17 +6,32 @@
 #include "imglib/BlockPool.h"
 #include "imglib/ColourReducer.h"
 #include "imglib/GifReader.h"
+#include "imglib/HeifReader.h"
 #include "imglib/JpegReader.h"
+#include "imglib/JxlReader.h"
 #include "imglib/LastError.h"
 #include "imglib/PictureFile.h"
 #include "imglib/PngReader.h"
 #include "imglib/QtPictureReader.h"
+#include "imglib/SvgReader.h"
 
 namespace {
 
 constexpr unsigned kMinColours = 2;
 constexpr unsigned kMaxColours = 256;
 constexpr int kDitherOption = 1;
+
+// Formats told apart by their first bytes, each read by a decoder of its own.
+struct Decoder {
+    bool (*recognises)(const std::uint8_t* data, std::size_t size);
+    int (*read)(const std::uint8_t* data, std::size_t size, imglib::DibPtr& out);
+};
+
+constexpr Decoder kDecoders[] = {
+    { imglib::looksLikeHeif, imglib::readHeif },
+    { imglib::looksLikeJxl, imglib::readJxl },
+    { imglib::looksLikeSvg, imglib::readSvg },
+};
 
 template <typename Result> Result fail(int code, Result none)
 {
@@ -43,6 +58,9 @@ int readPicture(const char* path, imglib::DibPtr& out)
             return error;
         return imglib::readWithQt(file.data.get(), file.size, path, out, true);
     }
+    for (const Decoder& decoder : kDecoders)
+        if (decoder.recognises(file.data.get(), file.size))
+            return decoder.read(file.data.get(), file.size, out);
     return imglib::readWithQt(file.data.get(), file.size, path, out);
 }
 
@@ -74,6 +92,11 @@ PackedDib* ReadFileIntoDIB(const char* path)
     if (const int error = guarded([&] { return readPicture(path, dib); }); error != kImgLibNoError)
         return fail(error, static_cast<PackedDib*>(nullptr));
     return dib.release();
+}
+
+void SetImgLibScreenSize(std::int32_t width, std::int32_t height)
+{
+    imglib::setScreenSize(width, height);
 }
 
 PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option)

@@ -34,6 +34,16 @@
 //   the block, other pixel formats (16-bit channels, grey levels, ...)
 //   through Qt's decoded image, converted into the block once. The content decides the
 //   format; the file name's suffix is only a hint.
+// - HEIC and AVIF (libheif), JPEG XL (libjxl) and SVG drawings (Qt's SVG
+//   renderer) become 32-bit blocks: HEIF's rotation, mirror and crop and
+//   JPEG XL's orientation are applied, of a sequence or an animation the
+//   primary picture or first frame is shown. JPEG XL is decoded scanline by
+//   scanline straight into the block, a HEIF picture by libheif into a
+//   picture of its own and written into the block once. A drawing has no
+//   pixels of its own: it is drawn at its intrinsic size, or, when that is
+//   larger than the screen (SetImgLibScreenSize) or missing, at the largest
+//   size of its aspect ratio that fits the screen; drawings need a
+//   QGuiApplication (for their fonts) and are kImgLibUnsupported without.
 // - Photographs come out upright: a JPEG's EXIF orientation (all eight values)
 //   is applied. A mirror top to bottom costs nothing (it is the decode's row
 //   order); a mirror left to right (orientations 2 and 3) is one swap within
@@ -139,6 +149,14 @@ inline constexpr int kImgLibUnsupported = 7;
 // block owned by the caller (release it with DIBFree), or null with the reason
 // in GetLastImgLibError.
 PackedDib* ReadFileIntoDIB(const char* path);
+
+// Tells the library the size of the screen its pictures are shown on, in
+// pixels; drawings are fitted to it (see above). Process-wide: the viewer
+// gives it once, before its first picture; a later call replaces it, and a
+// width or height below 1 forgets it. Until it is given, a drawing is drawn
+// at its intrinsic size, or without one at the size of its view box, within
+// the limits above like any picture.
+void SetImgLibScreenSize(std::int32_t width, std::int32_t height);
 
 // Reduces dib to at most `colours` colours (2 to 256; the viewer asks for 2, 16
 // or 256) with a colour table: an 8-bit block, its table chosen by

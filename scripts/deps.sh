@@ -7,6 +7,9 @@ LUMARO_PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins
   libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev libxss-dev libxext-dev
   libspng-dev libpng-dev libgif-dev
+  # HEIC and AVIF: libheif, whose HEVC (libde265) and AV1 (libdav1d, libaom)
+  # decoders are linked in, not plugins; JPEG XL: libjxl; SVG: Qt's module.
+  libheif-dev libheif1 libde265-0 libdav1d6 libaom3 libjxl-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-xserver-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
   dbus-daemon dbus-session-bus-common python3-dbus python3-gi weston

@@ -1,0 +1,123 @@
+#include "imglib/HeifReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include <libheif/heif.h>
+
+#include "imglib/HeifCanvas.h"
+#include "imglib/RgbRows.h"
+
+namespace imglib {
+
+namespace {
+
+constexpr unsigned kTrueColourBits = 32;
+constexpr std::size_t kFileTypeBytes = 12;
+
+struct ContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleRelease {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageRelease {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+int codeFor(const heif_error& error)
+{
+    if (error.code == heif_error_Memory_allocation_error
+        || error.subcode == heif_suberror_Security_limit_exceeded)
+        return kImgLibOutOfMemory;
+    return kImgLibUnsupported;
+}
+
+// The primary picture's handle, once the file's structure has been read and
+// the sizes it claims checked.
+int openPrimary(heif_context* context, const std::uint8_t* data, std::size_t size,
+    std::unique_ptr<heif_image_handle, HandleRelease>& out)
+{
+    if (const heif_error error = heif_context_read_from_memory_without_copy(context, data, size, nullptr);
+        error.code != heif_error_Ok)
+        return codeFor(error);
+    heif_image_handle* handle = nullptr;
+    const heif_error error = heif_context_get_primary_image_handle(context, &handle);
+    out.reset(handle);
+    if (error.code != heif_error_Ok)
+        return codeFor(error);
+    if (const int error
+        = checkPictureSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+        error != kImgLibNoError)
+        return error;
+    // A grid or overlay is decoded at its descriptor's size, whatever the
+    // picture's properties claim.
+    if (const auto canvas = heifCanvasSize(data, size))
+        return checkPictureSize(std::int64_t(canvas->width), std::int64_t(canvas->height));
+    return kImgLibNoError;
+}
+
+int decode(const heif_image_handle* handle, bool alpha, std::unique_ptr<heif_image, ImageRelease>& out)
+{
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options)
+        return kImgLibOutOfMemory;
+    options->convert_hdr_to_8bit = 1;
+    heif_image* image = nullptr;
+    const heif_error error = heif_decode_image(handle, &image, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    out.reset(image);
+    return error.code == heif_error_Ok ? kImgLibNoError : codeFor(error);
+}
+
+int copyIntoBlock(heif_image* image, Alpha alpha, DibPtr& out)
+{
+    int stride = 0;
+    const std::uint8_t* rows = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    if (rows == nullptr || stride <= 0)
+        return kImgLibUnsupported;
+    DibPtr dib;
+    if (const int error = makeDib({ width, height, kTrueColourBits, 0 }, dib); error != kImgLibNoError)
+        return error;
+    const std::size_t blockStride = dibRowStride(dib.get());
+    std::uint8_t* row = dibPixels(dib.get()) + blockStride * std::size_t(height - 1);
+    for (int y = 0; y < height; ++y, row -= blockStride)
+        putRgbPixels(rows + std::size_t(stride) * std::size_t(y), std::size_t(width), alpha, row);
+    out = std::move(dib);
+    return kImgLibNoError;
+}
+
+} // namespace
+
+bool looksLikeHeif(const std::uint8_t* data, std::size_t size)
+{
+    return size >= kFileTypeBytes
+        && heif_check_filetype(data, int(std::min<std::size_t>(size, INT_MAX)))
+        == heif_filetype_yes_supported;
+}
+
+int readHeif(const std::uint8_t* data, std::size_t size, DibPtr& out)
+{
+    const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    if (!context)
+        return kImgLibOutOfMemory;
+    std::unique_ptr<heif_image_handle, HandleRelease> handle;
+    if (const int error = openPrimary(context.get(), data, size, handle); error != kImgLibNoError)
+        return error;
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    std::unique_ptr<heif_image, ImageRelease> image;
+    if (const int error = decode(handle.get(), hasAlpha, image); error != kImgLibNoError)
+        return error;
+    const Alpha alpha = !hasAlpha                        ? Alpha::none
+        : heif_image_is_premultiplied_alpha(image.get()) ? Alpha::premultiplied
+                                                         : Alpha::straight;
+    return copyIntoBlock(image.get(), alpha, out);
+}
+
+} // namespace imglib
