@@ -18,6 +18,9 @@ public:
     virtual void dibFree(PackedDib* dib) = 0;
     virtual int lastError() = 0;
     virtual void deletePalette(platform::Palette* palette) { delete palette; }
+    // The size of the screen the pictures are shown on, in pixels, as
+    // SetImgLibScreenSize takes it; a stand-in may ignore it.
+    virtual void setScreenSize(int /*width*/, int /*height*/) { }
 };
 
 // Owning handles: a block released with the library's dibFree, a palette with

@@ -24,3 +24,8 @@ int ImgLibAdapter::lastError()
 {
     return GetLastImgLibError();
 }
+
+void ImgLibAdapter::setScreenSize(int width, int height)
+{
+    SetImgLibScreenSize(width, height);
+}

@@ -10,4 +10,5 @@ public:
     platform::Palette* createDIBPalette(const PackedDib* dib) override;
     void dibFree(PackedDib* dib) override;
     int lastError() override;
+    void setScreenSize(int width, int height) override;
 };

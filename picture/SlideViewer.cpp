@@ -37,6 +37,9 @@ SlideViewer::SlideViewer(const platform::Platform& platform, ImageLibrary& libra
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(QIcon(kViewerIcon));
+    // Drawings, which have no pixels of their own, are fitted to the screen.
+    const platform::Rect desktop = display_.desktopRect();
+    library_.setScreenSize(desktop.width(), desktop.height());
 }
 
 void SlideViewer::presentOn(const platform::Screen& screen)

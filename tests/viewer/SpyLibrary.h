@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture/ImageLibrary.h"
+#include "platform/Display.h"
 
 // Builds PackedDib blocks in memory and stands in for the picture library:
 // reads answer with scripted blocks, and every call is logged in order
@@ -35,6 +36,7 @@ public:
     void dibFree(PackedDib* dib) override;
     int lastError() override { return error; }
     void deletePalette(platform::Palette* palette) override;
+    void setScreenSize(int width, int height) override { screenSize = { width, height }; }
 
     // The next reads answer these blocks in order; null (or none left) is a
     // failed read with `error` as its code.
@@ -46,6 +48,8 @@ public:
     // Called before a block is freed (to look at the viewer's state then).
     std::function<void(const PackedDib*)> beforeFree;
 
+    // The screen size last given; not logged.
+    platform::Size screenSize;
     std::vector<std::string> log;
     std::vector<unsigned> reduceCounts;
     std::vector<int> reduceOptions;
