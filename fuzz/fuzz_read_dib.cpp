@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the picture library through a file, as the viewer
 // does: ReadFileIntoDIB, then for small pictures the colour reduction and the
-// palette, then DIBFree.
+// palette, then DIBFree. A QGuiApplication on Qt's offscreen platform stands
+// in for the program's, so SVG drawings (which need its fonts) are drawn too,
+// fitted to a screen the size of a common desktop.
 
+#include <QGuiApplication>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +25,8 @@ constexpr std::array<const char*, 6> kSuffixes = { "", ".png", ".bmp", ".tga", "
 constexpr std::int64_t kMaxReducedPixels = 64 * 1024;
 constexpr unsigned kReducedColours = 16;
 constexpr int kDither = 1;
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
 
 class ScratchFiles {
 public:
@@ -71,6 +76,20 @@ void exercise(PackedDib* dib)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
+{
+    // Qt gets an argument list of its own: it would take away arguments it
+    // recognises from libFuzzer's.
+    static int qtArgc = 1;
+    static char* qtArgv[] = { (*argv)[0], nullptr };
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Never destroyed: Qt's per-thread font caches would outlive it at exit.
+    static const auto* application = new QGuiApplication(qtArgc, qtArgv);
+    (void)application;
+    SetImgLibScreenSize(kScreenWidth, kScreenHeight);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
