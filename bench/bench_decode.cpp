@@ -7,7 +7,11 @@
 //   picture's data, bare libspng (inflate and unfilter) and bare libpng (what
 //   feh's imlib2 uses), each from memory into a reused buffer of 4 bytes a
 //   pixel;
-// - Qt's QImageReader;
+// - for HEIC and AVIF (12 megapixels, a phone's 4032 x 3024) bare libheif
+//   into a picture of its own, for JPEG XL (12 megapixels) bare libjxl into a
+//   reused buffer on the threads it suggests, for an SVG drawing fitted to a
+//   1920 x 1080 screen Qt's SVG renderer into a reused image;
+// - Qt's QImageReader where Qt reads the format (not HEIF or JPEG XL);
 // - ReadFileIntoDIB in a slide show's order: the next picture is read while
 //   the previous one is still held, then the previous one is released, so
 //   the spare block serves each read as it does in the program; and with
@@ -17,19 +21,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSvgRenderer>
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <jxl/decode.h>
+#include <jxl/encode.h>
+#include <jxl/resizable_parallel_runner.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <spng.h>
 #include <turbojpeg.h>
@@ -58,6 +70,32 @@ const Picture kPictures[] = {
     { "jpeg2mp", 1728, 1152, false },
     { "png24mp", 6000, 4000, true },
     { "png2mp", 1728, 1152, true },
+};
+
+constexpr int kHeifQuality = 80;
+constexpr float kJxlDistance = 1.0f; // visually lossless
+constexpr int kJxlEffort = 3; // a quick encode; decoding speed hardly depends on it
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr int kSvgShapes = 400;
+
+enum class Kind { heic, avif, jxl, svg };
+
+// The formats with a decoder library of their own besides JPEG and PNG.
+struct Format {
+    const char* name;
+    int width;
+    int height;
+    Kind kind;
+};
+
+const Format kFormats[] = {
+    { "heic12mp", 4032, 3024, Kind::heic },
+    { "avif12mp", 4032, 3024, Kind::avif },
+    { "jxl12mp", 4032, 3024, Kind::jxl },
+    // A drawing of 1600 x 1200 units without an intrinsic size: drawn at
+    // 1440 x 1080 on the screen.
+    { "svg", 1600, 1200, Kind::svg },
 };
 
 // Gradients, grain and soft shapes: content that compresses like a photograph.
@@ -119,6 +157,133 @@ const fs::path& pictureFile(const Picture& picture)
             .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     }
     return made.emplace(picture.name, path).first->second;
+}
+
+heif_error appendBytes(heif_context*, const void* data, std::size_t size, void* userdata)
+{
+    auto* out = static_cast<Bytes*>(userdata);
+    out->insert(
+        out->end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+    return heif_error { heif_error_Ok, heif_suberror_Unspecified, "" };
+}
+
+// libheif with its quickest encoder settings: only the decode is measured.
+Bytes encodeHeif(const QImage& image, bool av1)
+{
+    heif_image* picture = nullptr;
+    heif_image_create(
+        image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture);
+    heif_image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8);
+    int stride = 0;
+    unsigned char* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        unsigned char* out = plane + std::size_t(stride) * y;
+        for (int x = 0; x < image.width(); ++x, out += 3)
+            out[0] = qRed(row[x]), out[1] = qGreen(row[x]), out[2] = qBlue(row[x]);
+    }
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(
+        context, av1 ? heif_compression_AV1 : heif_compression_HEVC, &encoder);
+    heif_encoder_set_lossy_quality(encoder, kHeifQuality);
+    if (av1)
+        heif_encoder_set_parameter(encoder, "speed", "9");
+    else
+        heif_encoder_set_parameter(encoder, "preset", "ultrafast");
+    heif_context_encode_image(context, picture, encoder, nullptr, nullptr);
+    Bytes bytes;
+    heif_writer writer { 1, appendBytes };
+    heif_context_write(context, &writer, &bytes);
+    heif_encoder_release(encoder);
+    heif_image_release(picture);
+    heif_context_free(context);
+    return bytes;
+}
+
+Bytes encodeJxl(const QImage& image)
+{
+    JxlEncoder* encoder = JxlEncoderCreate(nullptr);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = std::uint32_t(image.width());
+    info.ysize = std::uint32_t(image.height());
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    JxlEncoderSetBasicInfo(encoder, &info);
+    JxlColorEncoding colour;
+    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+    JxlEncoderSetColorEncoding(encoder, &colour);
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
+    JxlEncoderSetFrameDistance(settings, kJxlDistance);
+    JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, kJxlEffort);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    Bytes samples(std::size_t(rgb.width()) * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::copy_n(rgb.constScanLine(y), std::size_t(rgb.width()) * 3,
+            samples.data() + std::size_t(rgb.width()) * 3 * y);
+    const JxlPixelFormat format { 3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0 };
+    JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size());
+    JxlEncoderCloseInput(encoder);
+    Bytes out(1 << 20);
+    unsigned char* next = out.data();
+    std::size_t room = out.size();
+    while (JxlEncoderProcessOutput(encoder, &next, &room) == JXL_ENC_NEED_MORE_OUTPUT) {
+        const std::size_t used = std::size_t(next - out.data());
+        out.resize(out.size() * 2);
+        next = out.data() + used;
+        room = out.size() - used;
+    }
+    out.resize(std::size_t(next - out.data()));
+    JxlEncoderDestroy(encoder);
+    return out;
+}
+
+// Soft shapes, gradients and text in a view box of width x height units.
+Bytes drawing(int width, int height)
+{
+    QRandomGenerator random(11);
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " + std::to_string(width) + " "
+        + std::to_string(height)
+        + "'>\n<defs><linearGradient id='sky' x2='0' y2='1'><stop offset='0' "
+          "stop-color='#3060c0'/><stop offset='1' stop-color='#f0d080'/></linearGradient></defs>\n<rect "
+          "width='"
+        + std::to_string(width) + "' height='" + std::to_string(height) + "' fill='url(#sky)'/>\n";
+    for (int i = 0; i < kSvgShapes; ++i) {
+        const QColor colour = QColor::fromHsv(random.bounded(360), 160, 220);
+        svg += "<path d='M" + std::to_string(random.bounded(width)) + " "
+            + std::to_string(random.bounded(height)) + " q 40 -60 80 0 t 80 0 l -40 70 z' fill='"
+            + colour.name().toStdString()
+            + "' fill-opacity='0.6' "
+              "stroke='#202020' stroke-width='2'/>\n";
+    }
+    svg += "<text x='40' y='" + std::to_string(height - 40) + "' font-size='60'>Lumaro</text>\n</svg>\n";
+    return Bytes(svg.begin(), svg.end());
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The format's file, made once per run like the pictures'.
+const fs::path& formatFile(const Format& format)
+{
+    static std::map<std::string, fs::path> made;
+    auto found = made.find(format.name);
+    if (found != made.end())
+        return found->second;
+    static const char* const kSuffixes[] = { ".heic", ".avif", ".jxl", ".svg" };
+    const fs::path path = fs::temp_directory_path()
+        / ("lumaro-bench-" + std::to_string(getpid()) + "-" + format.name + kSuffixes[int(format.kind)]);
+    if (format.kind == Kind::svg)
+        writeFile(path, drawing(format.width, format.height));
+    else if (format.kind == Kind::jxl)
+        writeFile(path, encodeJxl(photograph(format.width, format.height)));
+    else
+        writeFile(path, encodeHeif(photograph(format.width, format.height), format.kind == Kind::avif));
+    return made.emplace(format.name, path).first->second;
 }
 
 Bytes readAll(const fs::path& path)
@@ -272,6 +437,113 @@ void readFileIntoFreshDib(benchmark::State& state, const Picture* picture)
     }
 }
 
+// libheif's decode of the primary picture into its own interleaved RGB
+// picture, from the file already in memory.
+void bareLibheif(benchmark::State& state, const Format* format)
+{
+    const Bytes file = readAll(formatFile(*format));
+    for (auto _ : state) {
+        heif_context* context = heif_context_alloc();
+        heif_image_handle* handle = nullptr;
+        heif_image* image = nullptr;
+        heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr);
+        heif_context_get_primary_image_handle(context, &handle);
+        if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code
+            != heif_error_Ok)
+            state.SkipWithError("libheif failed");
+        benchmark::DoNotOptimize(image);
+        heif_image_release(image);
+        heif_image_handle_release(handle);
+        heif_context_free(context);
+    }
+}
+
+// libjxl's decode into a reused RGB buffer, on the thread count it suggests
+// (as ReadFileIntoDIB runs it).
+void bareLibjxl(benchmark::State& state, const Format* format)
+{
+    const Bytes file = readAll(formatFile(*format));
+    Bytes rows(std::size_t(format->width) * format->height * 3, 0);
+    const JxlPixelFormat pixels { 3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0 };
+    for (auto _ : state) {
+        JxlDecoder* decoder = JxlDecoderCreate(nullptr);
+        void* runner = JxlResizableParallelRunnerCreate(nullptr);
+        JxlDecoderSetParallelRunner(decoder, JxlResizableParallelRunner, runner);
+        JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE);
+        JxlDecoderSetInput(decoder, file.data(), file.size());
+        JxlDecoderCloseInput(decoder);
+        for (JxlDecoderStatus status = JxlDecoderProcessInput(decoder); status != JXL_DEC_FULL_IMAGE;
+             status = JxlDecoderProcessInput(decoder)) {
+            if (status == JXL_DEC_BASIC_INFO) {
+                JxlBasicInfo info;
+                JxlDecoderGetBasicInfo(decoder, &info);
+                JxlResizableParallelRunnerSetThreads(
+                    runner, JxlResizableParallelRunnerSuggestThreads(info.xsize, info.ysize));
+            } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+                JxlDecoderSetImageOutBuffer(decoder, &pixels, rows.data(), rows.size());
+            } else {
+                state.SkipWithError("libjxl failed");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(rows.data());
+        JxlResizableParallelRunnerDestroy(runner);
+        JxlDecoderDestroy(decoder);
+    }
+}
+
+// The size ReadFileIntoDIB draws the drawing at on the benchmark's screen.
+QSize drawnSize(const Format& format)
+{
+    const double scale = std::min(double(kScreenWidth) / format.width, double(kScreenHeight) / format.height);
+    return QSize(int(std::lround(format.width * scale)), int(std::lround(format.height * scale)));
+}
+
+// Qt's SVG renderer: the document parsed and drawn into a reused image.
+void bareQtSvg(benchmark::State& state, const Format* format)
+{
+    const Bytes file = readAll(formatFile(*format));
+    const QByteArray bytes(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+    QImage image(drawnSize(*format), QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::black);
+        QSvgRenderer renderer(bytes);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void qtReaderOfFormat(benchmark::State& state, const Format* format)
+{
+    const QString path = QString::fromStdString(formatFile(*format).string());
+    for (auto _ : state) {
+        QImageReader reader(path);
+        reader.setScaledSize(drawnSize(*format));
+        const QImage image = reader.read();
+        if (image.isNull())
+            state.SkipWithError("QImageReader failed");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// In a show's order, as for the pictures above.
+void readFormatIntoDib(benchmark::State& state, const Format* format)
+{
+    const std::string path = formatFile(*format).string();
+    PackedDib* shown = ReadFileIntoDIB(path.c_str());
+    for (auto _ : state) {
+        PackedDib* next = ReadFileIntoDIB(path.c_str());
+        if (next == nullptr)
+            state.SkipWithError("ReadFileIntoDIB failed");
+        benchmark::DoNotOptimize(next);
+        DIBFree(shown);
+        shown = next;
+    }
+    DIBFree(shown);
+}
+
 struct Timing {
     double realMs = 0;
     double cpuMs = 0;
@@ -328,9 +600,44 @@ void printRatios(const std::map<std::string, Timing>& timings)
     std::printf("targets: JPEG imglib/bare <= 1.05; PNG imglib/png well below 1\n");
 }
 
-template <typename Method> void add(const char* method, Method run, const Picture& picture)
+const char* bareName(Kind kind)
 {
-    benchmark::RegisterBenchmark((std::string(method) + "/" + picture.name).c_str(), run, &picture)
+    switch (kind) {
+    case Kind::heic:
+    case Kind::avif:
+        return "BareLibheif";
+    case Kind::jxl:
+        return "BareLibjxl";
+    case Kind::svg:
+        return "BareQtSvg";
+    }
+    return "";
+}
+
+// The new formats beside their own libraries (the CPU times are the calling
+// thread's: libheif's and libjxl's workers are not counted).
+void printFormatRatios(const std::map<std::string, Timing>& timings)
+{
+    auto timing = [&](const char* method, const Format& format) {
+        const auto found = timings.find(std::string(method) + "/" + format.name + "/real_time");
+        return found == timings.end() ? Timing {} : found->second;
+    };
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\nOTHERS    %9s %9s %9s | %12s %12s | %12s\n", "bare ms", "qt ms", "imglib ms",
+        "imglib/bare", "qt/imglib", "cpu i/b");
+    for (const Format& format : kFormats) {
+        const Timing bare = timing(bareName(format.kind), format), qt = timing("QImageReader", format),
+                     ours = timing("ReadFileIntoDIB", format);
+        std::printf("%-9s %9.1f %9.1f %9.1f | %12.2f %12.2f | %12.2f\n", format.name, bare.realMs, qt.realMs,
+            ours.realMs, ratio(ours.realMs, bare.realMs), ratio(qt.realMs, ours.realMs),
+            ratio(ours.cpuMs, bare.cpuMs));
+    }
+    std::printf("bare: libheif (HEIC, AVIF), libjxl, Qt's SVG renderer; Qt reads no HEIF or JPEG XL\n");
+}
+
+template <typename Method, typename Subject> void add(const char* method, Method run, const Subject& subject)
+{
+    benchmark::RegisterBenchmark((std::string(method) + "/" + subject.name).c_str(), run, &subject)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 }
@@ -349,21 +656,42 @@ void registerAll()
         add("ReadFileIntoDIB", readFileIntoDib, picture);
         add("ReadFileIntoFreshDIB", readFileIntoFreshDib, picture);
     }
+    for (const Format& format : kFormats) {
+        if (format.kind == Kind::jxl)
+            add(bareName(format.kind), bareLibjxl, format);
+        else if (format.kind == Kind::svg)
+            add(bareName(format.kind), bareQtSvg, format);
+        else
+            add(bareName(format.kind), bareLibheif, format);
+        if (format.kind == Kind::svg)
+            add("QImageReader", qtReaderOfFormat, format);
+        add("ReadFileIntoDIB", readFormatIntoDib, format);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Drawings need a QGuiApplication (their text needs fonts) and a screen
+    // to be fitted to.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication application(argc, argv);
+    SetImgLibScreenSize(kScreenWidth, kScreenHeight);
     for (const Picture& picture : kPictures)
         pictureFile(picture);
+    for (const Format& format : kFormats)
+        formatFile(format);
     registerAll();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter.timings);
+    printFormatRatios(reporter.timings);
     for (const Picture& picture : kPictures)
         fs::remove(pictureFile(picture));
+    for (const Format& format : kFormats)
+        fs::remove(formatFile(format));
     benchmark::Shutdown();
     return 0;
 }
