@@ -23,7 +23,8 @@ void putRgbPixels(const std::uint8_t* from, std::size_t count, Alpha alpha, std:
     case Alpha::none:
         // Whole 32-bit stores: the compiler keeps this loop vectorised.
         for (std::size_t i = 0; i < count; ++i, from += 3) {
-            const std::uint32_t pixel = kOpaqueWord | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
+            const std::uint32_t pixel
+                = kOpaqueWord | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
             std::memcpy(to + 4 * i, &pixel, sizeof pixel);
         }
         break;
