@@ -10,8 +10,7 @@ now_ms() { awk -v t="$EPOCHREALTIME" 'BEGIN { printf "%.3f", t * 1000 }'; }
 
 # A process's figure from /proc/PID/status in kibibytes (VmHWM, VmRSS, ...).
 status_kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status" 2>/dev/null; }
-# Its open descriptors and its threads.
-descriptor_count() { find "/proc/$1/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
+# Its threads.
 thread_count() { awk '$1 == "Threads:" { print $2 }' "/proc/$1/status" 2>/dev/null; }
 # Nanoseconds on a CPU, all its threads together.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'; }

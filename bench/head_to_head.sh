@@ -280,3 +280,7 @@ for set in jpeg24 png24; do summary_row "first $(set_label "$set") slide, ms" "$
 for set in jpeg24 png24; do summary_row "peak RSS, $(set_label "$set") show" "$set" peak_mib " MiB" yes; done
 summary_row "20 slides at delay 1, 24 MP JPEG (ideal 19 s)" jpeg24 span20_s " s" no
 summary_row "CPU while waiting out a delay" jpeg24 wait_cpu_percent " %" no
+if [[ " ${peers[*]} " == *" nsxiv "* ]]; then
+    echo
+    echo "nsxiv's ms per slide at delay 0 holds its shortest delay, 0.1 s."
+fi

@@ -3,16 +3,21 @@
 # pictures of our own (JPEG, PNG, GIF, BMP, TIFF, WebP; 100 px to 24
 # megapixels, plain, grey, with alpha, paletted, interlaced), and every
 # SOAK_INTERVAL seconds its resident memory (VmRSS, VmHWM), open descriptors
-# and threads are sampled. The first and the last picture carry a block of
-# their own colour, so bench/xclients/slide_watch times each pass.
+# (the picture being decoded, if one is, counted apart) and threads are
+# sampled. The first picture and the one half-way carry a block of their own
+# colour, so bench/xclients/slide_watch times each pass; each is followed by
+# a large picture, whose decoding keeps the marker on the screen long enough
+# to be seen.
 #
-#   soak.sh LUMARO SLIDE_WATCH CLOSE_WINDOW OUT_FOLDER
+#   soak.sh LUMARO SLIDE_WATCH CLOSE_WINDOW PICTURES_FOLDER OUT_FOLDER
 #
 # Passes when, after the first pass, the peak memory stays within 5 % of the
-# peak the first pass set and the descriptors and threads stay constant, and
+# peak the first pass set, the descriptors other than a picture's and the
+# threads stay constant and at most one picture is open at a time, and
 # (for a sanitizer build) Lumaro's output holds no sanitizer report once the
 # show is ended and the main window closed. The pictures are made once into
-# OUT_FOLDER/pictures; the samples go to OUT_FOLDER/samples.txt.
+# PICTURES_FOLDER; the samples go to OUT_FOLDER/samples.txt, the watcher's
+# arrivals to OUT_FOLDER/arrivals.txt.
 #   SOAK_SECONDS   how long the show runs (default 600)
 #   SOAK_INTERVAL  seconds between samples (default 10)
 set -uo pipefail
@@ -20,7 +25,8 @@ set -uo pipefail
 lumaro=$(realpath "$1")
 slide_watch=$(realpath "$2")
 close_window=$(realpath "$3")
-out=$(realpath "$4")
+pictures=$(realpath "$4")
+out=$(realpath "$5")
 source "$(dirname "$0")/bench_support.sh"
 
 seconds=${SOAK_SECONDS:-600}
@@ -42,7 +48,8 @@ formats=(jpg png gif bmp tif webp)
 sizes=(100x75 320x240 800x600 1600x1200 1920x1080 3000x2000 6000x4000)
 picture_count=100
 first_colour=F02020
-last_colour=2020F0
+middle_colour=2020F0
+middle=$((picture_count / 2))
 
 # The options that give picture I its variant for its format: the first
 # round of formats and sizes plain, the second grey, with alpha or paletted.
@@ -61,21 +68,21 @@ variant_options() {
     esac
 }
 
-# Picture I: fractal noise with grain; the first and the last a screen's size
-# with their marker block.
+# Picture I: fractal noise with grain, the sizes from the largest down; the
+# first and the middle one a screen's size with their marker block.
 make_picture() {
     local i=$1 folder=$2 format size variant name
-    if [ "$i" -eq 0 ] || [ "$i" -eq $((picture_count - 1)) ]; then
+    if [ "$i" -eq 0 ] || [ "$i" -eq "$middle" ]; then
         local colour=$first_colour
         format=jpg
-        [ "$i" -ne 0 ] && colour=$last_colour && format=png
+        [ "$i" -ne 0 ] && colour=$middle_colour && format=png
         name=$(printf '%s/pic%03d.%s' "$folder" "$i" "$format")
         convert -seed "$((i + 1))" -size 480x270 plasma:fractal -resize '1920x1080!' -fill "#$colour" \
             -draw 'rectangle 768,432 1152,648' "$name"
         return
     fi
     format=${formats[$((i % ${#formats[@]}))]}
-    size=${sizes[$((i / ${#formats[@]} % ${#sizes[@]}))]}
+    size=${sizes[$((${#sizes[@]} - 1 - i / ${#formats[@]} % ${#sizes[@]}))]}
     variant=$((i / (${#formats[@]} * ${#sizes[@]}) % 2))
     name=$(printf 'pic%03d.%s' "$i" "$format")
     local width=${size%x*} height=${size#*x} options prefix=""
@@ -91,8 +98,8 @@ make_picture() {
 }
 
 make_pictures() {
-    local folder="$out/pictures"
-    local stamp="soak v1: $picture_count pictures, ${formats[*]}, ${sizes[*]}"
+    local folder=$pictures
+    local stamp="soak v2: $picture_count pictures, ${formats[*]}, ${sizes[*]}"
     [ -f "$folder/stamp" ] && [ "$(cat "$folder/stamp")" = "$stamp" ] && return 0
     echo "making $picture_count pictures in $folder"
     rm -rf "$folder" && mkdir -p "$folder"
@@ -110,18 +117,29 @@ make_pictures() {
     echo "$stamp" >"$folder/stamp"
 }
 
+# Open descriptors of process $1 other than those of pictures in folder $2,
+# and those of pictures.
+descriptors_besides() {
+    local link others=0 of_pictures=0
+    for link in /proc/"$1"/fd/*; do
+        link=$(readlink "$link" 2>/dev/null) || continue
+        if [[ "$link" == "$2"/* ]]; then of_pictures=$((of_pictures + 1)); else others=$((others + 1)); fi
+    done
+    echo "$others $of_pictures"
+}
+
 sanitizer_report() { grep -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: ' "$work/lumaro.log"; }
 
 mkdir -p "$out"
 make_pictures
 start_xvfb 1920 1080
 mkdir -p "$work/show"
-ls -1 "$out/pictures"/pic* | write_show "$work/show/lumaro.dst" 0
+ls -1 "$pictures"/pic* | write_show "$work/show/lumaro.dst" 0
 start_lumaro "$lumaro" "$work/show"
 main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
 
 "$slide_watch" 1000000 "$((seconds + 60))" 960,540 840,460 1080,460 840,620 1080,620 -- \
-    "$first_colour" "$last_colour" >"$work/arrivals" &
+    "$first_colour" "$middle_colour" >"$work/arrivals" &
 watch_pid=$!
 wait_for 50 grep -q ready "$work/arrivals" || { echo "the slide watcher did not start" >&2; exit 1; }
 start_ms=$(now_ms)
@@ -129,11 +147,11 @@ start_s=${EPOCHREALTIME%.*}
 xdotool key s
 
 samples="$out/samples.txt"
-echo "# seconds VmRSS_KiB VmHWM_KiB descriptors threads" >"$samples"
+echo "# seconds VmRSS_KiB VmHWM_KiB descriptors picture_descriptors threads" >"$samples"
 for ((t = interval; t <= seconds; t += interval)); do
     sleep "$((start_s + t - ${EPOCHREALTIME%.*}))" 2>/dev/null
     kill -0 "$lumaro_pid" 2>/dev/null || { echo "Lumaro ended during the show" >&2; break; }
-    echo "$t $(status_kib "$lumaro_pid" VmRSS) $(status_kib "$lumaro_pid" VmHWM) $(descriptor_count "$lumaro_pid") $(thread_count "$lumaro_pid")" \
+    echo "$t $(status_kib "$lumaro_pid" VmRSS) $(status_kib "$lumaro_pid" VmHWM) $(descriptors_besides "$lumaro_pid" "$pictures") $(thread_count "$lumaro_pid")" \
         | tee -a "$samples"
 done
 
@@ -173,7 +191,7 @@ else
             if (base == "") base = $3
             if ($3 > hwm) hwm = $3
             if ($2 > rss) rss = $2
-            fds[$4] = 1; threads[$5] = 1; n++
+            fds[$4] = 1; threads[$6] = 1; if ($5 > open) open = $5; n++
         }
         END {
             if (n == 0) { print "FAIL: no sample after the first pass"; exit 1 }
@@ -181,10 +199,11 @@ else
             nt = 0; for (t in threads) { nt++; tl = tl " " t }
             printf "peak memory after the first pass: %.1f MiB, at its end %.1f MiB (%.1f %%); largest VmRSS sample %.1f MiB\n",
                 hwm / 1024, base / 1024, (hwm / base - 1) * 100, rss / 1024
-            printf "descriptors:%s; threads:%s (%d samples)\n", fl, tl, n
+            printf "descriptors:%s, and at most %d of a picture; threads:%s (%d samples)\n", fl, open, tl, n
             bad = 0
             if (hwm > base * 1.05) { print "FAIL: the peak grew by more than 5 %"; bad = 1 }
             if (nf != 1) { print "FAIL: the descriptors changed"; bad = 1 }
+            if (open > 1) { print "FAIL: more than one picture open at once"; bad = 1 }
             if (nt != 1) { print "FAIL: the threads changed"; bad = 1 }
             exit bad
         }' "$samples" || verdict=1
