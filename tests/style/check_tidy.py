@@ -69,6 +69,20 @@ def clean_key(source_root, entry, settings):
     return digest.hexdigest()
 
 
+def tidy_settings(source_root, build_dir):
+    """Every .clang-tidy of the tree (a folder's own one adds to the root's),
+    each with its path, as bytes."""
+    settings = b""
+    for folder, subfolders, names in os.walk(source_root):
+        subfolders[:] = sorted(name for name in subfolders
+                               if name != ".git" and os.path.join(folder, name) != build_dir)
+        if ".clang-tidy" in names:
+            path = os.path.join(folder, ".clang-tidy")
+            with open(path, "rb") as config:
+                settings += path.encode() + b"\0" + config.read()
+    return settings
+
+
 def load_cache(path):
     try:
         with open(path, encoding="utf-8") as cache:
@@ -91,8 +105,7 @@ def main():
     jobs = int(sys.argv[3]) if len(sys.argv) > 3 else 8
     sources = own_sources(source_root, build_dir)
     files = sorted(sources)
-    with open(os.path.join(source_root, ".clang-tidy"), "rb") as settings:
-        settings = settings.read()
+    settings = tidy_settings(source_root, build_dir)
     keys = {path: clean_key(source_root, sources[path], settings) for path in files}
     cache_path = os.path.join(build_dir, CACHE_NAME)
     known_clean = load_cache(cache_path)
