@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "platform/QtDisplay.h"
 #include "platform/QtKeyMessage.h"
 #include "res/Commands.h"
 #include "show/ProfileKeys.h"
@@ -66,13 +67,16 @@ void ShowApp::onLaterStart(const std::string& path)
 }
 
 // Minimise, then restore: brings the window back on screen and active, also
-// while a show has it hidden.
+// while a show has it hidden. Where the program cannot restore what it
+// minimised (Wayland), the restore alone shows it and asks for the focus.
 void ShowApp::bringMainWindowForward()
 {
     if (!mainWindow_) {
         return;
     }
-    mainWindow_->showMinimized();
+    if (platform::minimisedWindowsComeBack()) {
+        mainWindow_->showMinimized();
+    }
     mainWindow_->showNormal();
     mainWindow_->raise();
     mainWindow_->activateWindow();

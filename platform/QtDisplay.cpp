@@ -86,4 +86,9 @@ bool windowPositionsKnown()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+bool minimisedWindowsComeBack()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace platform

@@ -27,4 +27,9 @@ public:
 // origin, and only the screen the compositor shows it on is known.
 bool windowPositionsKnown();
 
+// Whether a client can bring back a window it has minimised itself. Wayland
+// has no request for that: there a minimised window comes back only at the
+// user's hand, through the compositor.
+bool minimisedWindowsComeBack();
+
 } // namespace platform

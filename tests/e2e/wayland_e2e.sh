@@ -12,7 +12,9 @@
 #   - Space pauses (the slide stays, its name in red) and Space resumes;
 #   - Esc ends the show and the main window is back;
 #   - a missing picture asks whether to go on, in a box that stands above
-#     the show, and No ends the show.
+#     the show, and No ends the show;
+#   - a second start hands over to the running copy, whose main window stays
+#     on the screen (a client cannot bring back a window it minimised).
 # A headless Weston (no seat, so no keys) checks start-up alone: the main
 # window comes up there too, as Weston's screenshooter shows.
 # Usage: wayland_e2e.sh <lumaro executable>
@@ -184,6 +186,19 @@ question_above_show() {
     wait_for 50 main_back && pass "No ends the show with the main window back" || fail "the show went on after No"
 }
 
+second_start() {
+    local before status
+    before=$(windows)
+    (cd "$work/show" && exec env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" "$lumaro") \
+        >"$work/second.log" 2>&1
+    status=$?
+    [ "$status" -eq 0 ] && pass "a second start hands over and ends" \
+        || { fail "the second start ended with status $status"; cat "$work/second.log" >&2; }
+    sleep 1
+    [ -n "$before" ] && [ "$(windows | wc -l)" -eq "$(wc -l <<<"$before")" ] \
+        && pass "the running copy's main window stays on the screen" || fail "the main window went from the screen"
+}
+
 # Headless: no seat and no keys; the output is read with Weston's own
 # screenshooter (allowed to any client with --debug).
 headless_start_up() {
@@ -214,7 +229,7 @@ make_show
 
 start_weston x11-backend.so
 focus_weston
-start_lumaro && play && question_above_show
+start_lumaro && play && question_above_show && second_start
 stop_weston
 headless_start_up
 
