@@ -43,8 +43,9 @@ protected:
 
     static void giveTo(const std::string& path, uid_t uid, gid_t gid)
     {
-        if (canChangeOwners())
+        if (canChangeOwners()) {
             ASSERT_EQ(::chown(path.c_str(), uid, gid), 0) << path;
+        }
     }
 
     // What the command writes for the account it runs as.
