@@ -40,9 +40,10 @@ red='#C00000'
 green='#00B000'
 blue='#0000D0'
 
-# Weston without a panel, a lock screen, an idle blank or key repeat.
+# Weston with its panel at the top (a show must cover it), without a lock
+# screen, an idle blank or key repeat.
 write_weston_config() {
-    printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n[keyboard]\nrepeat-delay=60000\n' \
+    printf '[core]\nidle-time=0\n[shell]\npanel-position=top\nlocking=false\n[keyboard]\nrepeat-delay=60000\n' \
         >"$work/weston.ini"
 }
 
@@ -93,6 +94,8 @@ colour_at() {
         | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F'
 }
 centre() { colour_at $((width / 2)) $((height / 2)); }
+# The panel runs along the top; the backdrop hides it.
+top_corners_black() { [ "$(colour_at 2 2)" = "#000000" ] && [ "$(colour_at $((width - 3)) 2)" = "#000000" ]; }
 showing() { [ "$(centre)" = "$1" ]; }
 showing_other_than() { local now; now=$(centre); [ -n "$now" ] && [ "$now" != "$1" ]; }
 # Whether the strip at the bottom of the screen, where the caption stands,
@@ -151,6 +154,7 @@ play() {
     key F8
     wait_for 50 covered && pass "F8 starts the show: a window covers the whole output" \
         || { fail "no show covered the output"; return 1; }
+    wait_for 20 top_corners_black && pass "the backdrop is over the panel" || fail "the panel shows over the show"
     wait_for 50 showing "$red" && pass "the first slide is in the middle" || fail "the first slide is not shown"
     slides_stay_up
     wait_for 20 caption_has "#DCDCDC" && pass "the caption names the slide" || fail "no caption at the bottom"
