@@ -120,13 +120,18 @@ Bytes jpegClaiming(int width, int height, int subsampling, bool progressive)
     return out;
 }
 
-Bytes encodePng(const QImage& image, int quality)
+Bytes encode(const QImage& image, const char* format, int quality = -1)
 {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", quality);
+    image.save(&buffer, format, quality);
     return Bytes(data.begin(), data.end());
+}
+
+Bytes encodePng(const QImage& image, int quality)
+{
+    return encode(image, "PNG", quality);
 }
 
 // A 24-bit BMP header claiming the size, with a few bytes of pixels.
@@ -255,6 +260,13 @@ int main()
         { "text-starting-BM.bmp",
             { 'B', 'M', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e',
                 '.', '\n' } },
+        { "webp-8000x8000-black.webp", encode(zeros.copy(0, 0, 8000, 8000), "WEBP", 100) },
+        { "pgm-6000x4000-grey.pgm", encode(photo.convertToFormat(QImage::Format_Grayscale8), "PGM") },
+        { "ppm-6000x4000.ppm", encode(photo, "PPM") },
+        { "tiff-6000x4000.tif", encode(photo, "TIFF") },
+        { "tiff-3000x2000-16bit.tif",
+            encode(photo.copy(0, 0, 3000, 2000).convertToFormat(QImage::Format_RGBA64), "TIFF") },
+        { "bmp-6000x4000-24bit.bmp", encode(photo.convertToFormat(QImage::Format_RGB888), "BMP") },
         { "photo-24mp.jpg", jpeg(photo, TJSAMP_420, false) },
         { "photo-24mp-progressive.jpg", jpeg(photo, TJSAMP_420, true) },
         { "photo-24mp.png", encodePng(photo, 50) },

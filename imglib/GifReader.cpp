@@ -7,8 +7,6 @@
 
 #include <gif_lib.h>
 
-#include "imglib/PictureHeader.h"
-
 namespace imglib {
 
 namespace {
@@ -18,20 +16,26 @@ constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr int kGraphicsControlBytes = 4;
 constexpr GifByteType kHasTransparentColour = 0x01;
 
-// The bytes as giflib reads them.
-struct Source {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-};
+// Qt's GIF reader disbelieves a logical screen more than ten times the size of
+// the first frame's side (and above this) and takes the frame's extent then.
+constexpr std::int64_t kBelievedScreenSide = 16384;
+constexpr std::int64_t kScreenDisbelief = 10;
 
+// The side of the canvas Qt's reader makes from a side of the logical screen
+// and the first frame's offset and extent along it.
+std::int64_t canvasSide(std::int64_t screen, std::int64_t offset, std::int64_t frame)
+{
+    if (screen / kScreenDisbelief > std::max(frame, kBelievedScreenSide))
+        screen = 0;
+    return screen > 0 ? screen : offset + frame;
+}
+
+// The file as giflib reads it, a few bytes at a time.
 int readBytes(GifFileType* gif, GifByteType* into, int length)
 {
-    auto* source = static_cast<Source*>(gif->UserData);
-    const std::size_t taken = std::min(std::size_t(std::max(length, 0)), source->size - source->at);
-    std::memcpy(into, source->data + source->at, taken);
-    source->at += taken;
-    return int(taken);
+    const long long got
+        = static_cast<PictureFile*>(gif->UserData)->read(into, std::size_t(std::max(length, 0)));
+    return got < 0 ? 0 : int(got);
 }
 
 struct GifClose {
@@ -87,24 +91,23 @@ int frameRow(int i, int height, bool interlaced)
 
 } // namespace
 
-bool looksLikeGif(const std::uint8_t* data, std::size_t size)
+bool looksLikeGif(const PictureFile& file)
 {
-    return size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+    std::uint8_t head[6];
+    return file.peek(head, sizeof head) == sizeof head
+        && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
 }
 
-int readGif(const std::uint8_t* data, std::size_t size, DibPtr& out)
+int readGif(PictureFile& file, DibPtr& out)
 {
-    if (const int error = checkPictureHeader(data, size); error != kImgLibNoError)
-        return error;
-    Source source { data, size };
     int error = 0;
-    const GifHandle gif(DGifOpen(&source, readBytes, &error));
+    const GifHandle gif(DGifOpen(&file, readBytes, &error));
     int transparent = -1;
     if (!gif || !findFirstFrame(gif.get(), transparent))
         return kImgLibUnsupported;
     const GifImageDesc& frame = gif->Image;
-    const std::int64_t width = gifCanvasSide(gif->SWidth, frame.Left, frame.Width);
-    const std::int64_t height = gifCanvasSide(gif->SHeight, frame.Top, frame.Height);
+    const std::int64_t width = canvasSide(gif->SWidth, frame.Left, frame.Width);
+    const std::int64_t height = canvasSide(gif->SHeight, frame.Top, frame.Height);
     DibPtr dib;
     if (const int sizeError = makeDib({ width, height, kTrueColourBits, 0 }, dib);
         sizeError != kImgLibNoError)

@@ -1,23 +1,24 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "imglib/DibBlock.h"
+#include "imglib/PictureFile.h"
 
 namespace imglib {
 
-// True when the bytes start with a GIF signature.
-bool looksLikeGif(const std::uint8_t* data, std::size_t size);
+// True when the file starts with a GIF signature.
+bool looksLikeGif(const PictureFile& file);
 
-// Decodes the first frame of the GIF in [data, data + size) through giflib,
-// a row at a time straight into a new 32-bit block, as Qt's reader shows it:
-// the canvas is the logical screen (or, where a side of it is 0 or not
-// believable, the frame's extent: gifCanvasSide), the frame is clipped to it,
+// Decodes the first frame of the GIF `file` through giflib as it is read, a
+// row at a time straight into a new 32-bit block, as Qt's reader shows it:
+// the canvas is the logical screen (or, where a side of it is 0 or more than
+// ten times the frame's and above 16384, the frame's offset plus extent), the
+// frame is clipped to it,
 // and the canvas outside the frame is the background colour, or black when
 // the frame has a transparent colour. Transparent pixels are black. A frame
 // whose data ends early shows what was decoded, the canvas below it.
-// Besides the block only one row of the frame is held. Returns an error code.
-int readGif(const std::uint8_t* data, std::size_t size, DibPtr& out);
+// The canvas is checked against the limits before the block is made. Besides
+// the block only the colour tables and one row of the frame are held.
+// Returns an error code.
+int readGif(PictureFile& file, DibPtr& out);
 
 } // namespace imglib

@@ -44,14 +44,17 @@ int readPicture(const char* path, imglib::DibPtr& out)
     imglib::PictureFile picture;
     if (const int error = picture.open(path); error != kImgLibNoError)
         return error;
-    // A PNG is decoded as it is read: its compressed bytes are never held whole.
+    // These are decoded as they are read: the file's bytes are never held
+    // whole beside the block.
     if (imglib::looksLikePng(picture))
         return imglib::readPng(picture, out);
+    if (imglib::looksLikeGif(picture))
+        return imglib::readGif(picture, out);
+    if (imglib::looksLikeQtStreamed(picture))
+        return imglib::readWithQt(picture, path, out);
     imglib::FileBytes file;
     if (const int error = picture.readAll(file); error != kImgLibNoError)
         return error;
-    if (imglib::looksLikeGif(file.data.get(), file.size))
-        return imglib::readGif(file.data.get(), file.size, out);
     if (imglib::looksLikeJpeg(file.data.get(), file.size)) {
         const int error = imglib::readJpeg(file.data.get(), file.size, out);
         if (error != imglib::kJpegHeaderRefused)

@@ -38,12 +38,12 @@ int PictureFile::open(const char* path)
     return kImgLibNoError;
 }
 
-std::size_t PictureFile::peek(std::uint8_t* into, std::size_t bytes) const
+std::size_t PictureFile::readAt(std::size_t offset, std::uint8_t* into, std::size_t bytes) const
 {
     std::size_t done = 0;
-    bytes = std::min(bytes, size_);
+    bytes = offset < size_ ? std::min(bytes, size_ - offset) : 0;
     while (done < bytes) {
-        const ssize_t got = pread(fd_, into + done, bytes - done, off_t(done));
+        const ssize_t got = pread(fd_, into + done, bytes - done, off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -41,9 +41,13 @@ public:
     // The size the file had when it was opened, in bytes.
     std::size_t size() const { return size_; }
 
-    // Copies up to `bytes` bytes from the start of the file into `into`
-    // without moving the read position; returns how many there were.
-    std::size_t peek(std::uint8_t* into, std::size_t bytes) const;
+    // Copies up to `bytes` bytes from byte `offset` of the file into `into`
+    // without moving the read position; returns how many there were (0 at or
+    // past the end, or on a read error).
+    std::size_t readAt(std::size_t offset, std::uint8_t* into, std::size_t bytes) const;
+
+    // The same from the start of the file.
+    std::size_t peek(std::uint8_t* into, std::size_t bytes) const { return readAt(0, into, bytes); }
 
     // Reads up to `bytes` bytes from the read position on; returns how many
     // arrived (0 at the end), or -1 on a read error.

@@ -247,6 +247,44 @@ int readIndexedInPlace(QImageReader& reader, QSize size, DibPtr& out)
     return kImgLibNoError;
 }
 
+// Pixel formats other than 32-bit and indexed that still fit in the block's
+// rows (grey levels, 16- and 24-bit colour, ...): Qt decodes into the rows in
+// its own format, and each row is then widened in place.
+bool fitsInBlockRows(QImage::Format format)
+{
+    return format != QImage::Format_Invalid && !isTrueColour(format) && !isIndexed(format)
+        && QImage::toPixelFormat(format).bitsPerPixel() <= kTrueColourBits;
+}
+
+int readNarrowInPlace(QImageReader& reader, QSize size, QImage::Format format, DibPtr& out)
+{
+    DibPtr dib;
+    if (const int error = makeDib({ size.width(), size.height(), kTrueColourBits, 0 }, dib))
+        return error;
+    const qsizetype stride = qsizetype(dibRowStride(dib.get()));
+    QImage view(dibPixels(dib.get()), size.width(), size.height(), stride, format);
+    if (!reader.read(&view))
+        return kImgLibUnsupported;
+    if (!wrapsBlock(view, dib.get(), size, format)) {
+        dib.reset();
+        return copyImage(std::move(view), out);
+    }
+    // Each row, read in Qt's format from the start of its own bytes, becomes
+    // opaque 32-bit pixels over the same bytes.
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = view.scanLine(y);
+        const QImage wide = QImage(row, size.width(), 1, stride, format)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto* from = reinterpret_cast<const QRgb*>(wide.constBits());
+        auto* to = reinterpret_cast<QRgb*>(row);
+        for (int x = 0; x < size.width(); ++x)
+            to[x] = from[x] | kOpaque;
+    }
+    flipRows(dib.get());
+    out = std::move(dib);
+    return kImgLibNoError;
+}
+
 // Pictures whose decoder works in a wider format than the block need that
 // much memory of Qt's on the way in.
 bool decoderFits(QSize size, QImage::Format format)
@@ -275,6 +313,8 @@ int readPicture(QImageReader& reader, DibPtr& out)
                 reader, claimed, isTrueColour(format) ? format : QImage::Format_RGB32, out);
         if (upright && format == QImage::Format_Indexed8)
             return readIndexedInPlace(reader, claimed, out);
+        if (upright && fitsInBlockRows(format))
+            return readNarrowInPlace(reader, claimed, format, out);
     }
     // Qt 6.4 leaves the alpha of some pixels unwritten (16-bit PNGs with a
     // transparent colour): a cleared image of the reader's own format, which
@@ -289,29 +329,84 @@ int readPicture(QImageReader& reader, DibPtr& out)
     return copyImage(std::move(image), out);
 }
 
-} // namespace
+// A picture file as Qt's readers read it: random access over the file,
+// never past the size it had when it was opened.
+class PictureFileDevice : public QIODevice {
+public:
+    explicit PictureFileDevice(const PictureFile& file)
+        : file_(file)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
 
-int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return qint64(file_.size()); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const std::size_t got
+            = file_.readAt(std::size_t(pos()), reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize));
+        return got == 0 && maxSize > 0 && pos() < size() ? -1 : qint64(got);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const PictureFile& file_;
+};
+
+// The first bytes a header check needs of any format Qt reads.
+constexpr std::size_t kHeaderBytes = 64;
+
+// The suffix is tried first, but only a reader that recognises the content
+// may decode it (Qt's GIF reader, named explicitly, would take any bytes for
+// a picture); otherwise the content alone decides.
+int readFrom(QIODevice& device, const QByteArray& hint, bool jpeg, DibPtr& out)
 {
-    if (const int error = checkPictureHeader(data, size); error != kImgLibNoError)
-        return error;
     setDecoderLimit();
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // The suffix is tried first, but only a reader that recognises the
-    // content may decode it (Qt's GIF reader, named explicitly, would take any
-    // bytes for a picture); otherwise the content alone decides.
-    std::optional<QImageReader> reader(
-        std::in_place, &buffer, jpeg ? QByteArray(kJpegFormat) : formatHint(path));
+    std::optional<QImageReader> reader(std::in_place, &device, hint);
     if (!jpeg && !reader->canRead()) {
-        buffer.seek(0);
-        reader.emplace(&buffer);
+        device.seek(0);
+        reader.emplace(&device);
     }
     const QByteArray format = reader->format();
     if (!reader->canRead() || (jpeg ? format != kJpegFormat : !isSupported(format)))
         return kImgLibUnsupported;
     return readPicture(*reader, out);
+}
+
+} // namespace
+
+bool looksLikeQtStreamed(const PictureFile& file)
+{
+    std::uint8_t head[12];
+    const std::size_t size = file.peek(head, sizeof head);
+    auto startsWith = [&](const char* magic, std::size_t at = 0) {
+        const std::size_t length = std::strlen(magic);
+        return size >= at + length && std::memcmp(head + at, magic, length) == 0;
+    };
+    const bool portableAnymap = size >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6';
+    return startsWith("BM") || portableAnymap || startsWith("II*") || startsWith("MM")
+        || (startsWith("RIFF") && startsWith("WEBP", 8));
+}
+
+int readWithQt(const PictureFile& file, const char* path, DibPtr& out)
+{
+    std::uint8_t head[kHeaderBytes];
+    if (const int error = checkPictureHeader(head, file.peek(head, sizeof head)); error != kImgLibNoError)
+        return error;
+    PictureFileDevice device(file);
+    return readFrom(device, formatHint(path), false, out);
+}
+
+int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
+{
+    if (const int error = checkPictureHeader(data, size); error != kImgLibNoError)
+        return error;
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readFrom(buffer, jpeg ? QByteArray(kJpegFormat) : formatHint(path), jpeg, out);
 }
 
 } // namespace imglib

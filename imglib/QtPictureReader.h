@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "imglib/DibBlock.h"
+#include "imglib/PictureFile.h"
 
 namespace imglib {
 
@@ -17,5 +18,14 @@ namespace imglib {
 // JPEG is taken only when `jpeg` is set: for the few files whose header the
 // JPEG reader of our own refuses.
 int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg = false);
+
+// True for the formats Qt reads that are often stored uncompressed (BMP,
+// PBM/PGM/PPM, TIFF) and for WebP: those are read from the file as Qt's
+// reader asks for its bytes, so that a file as large as its picture is never
+// held in memory beside the block.
+bool looksLikeQtStreamed(const PictureFile& file);
+
+// As readWithQt above, reading from the file itself as the reader asks.
+int readWithQt(const PictureFile& file, const char* path, DibPtr& out);
 
 } // namespace imglib
