@@ -14,6 +14,7 @@
 #include "imglib/PngReader.h"
 #include "imglib/QtPictureReader.h"
 #include "imglib/SvgReader.h"
+#include "imglib/WebpReader.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ int readPicture(const char* path, imglib::DibPtr& out)
         return imglib::readPng(picture, out);
     if (imglib::looksLikeGif(picture))
         return imglib::readGif(picture, out);
+    if (imglib::looksLikeWebp(picture)) {
+        const int error = imglib::readWebp(picture, out);
+        if (error != imglib::kWebpAnimated)
+            return error;
+    }
     if (imglib::looksLikeQtStreamed(picture))
         return imglib::readWithQt(picture, path, out);
     imglib::FileBytes file;
