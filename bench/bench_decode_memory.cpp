@@ -176,7 +176,7 @@ QImage photograph(int width, int height)
 
 fs::path writeFile(const std::string& name, const Bytes& bytes)
 {
-    const fs::path path
+    fs::path path
         = fs::temp_directory_path() / ("lumaro-bench-memory-" + std::to_string(getpid()) + "-" + name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
