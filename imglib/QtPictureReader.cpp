@@ -381,13 +381,14 @@ bool looksLikeQtStreamed(const PictureFile& file)
 {
     std::uint8_t head[12];
     const std::size_t size = file.peek(head, sizeof head);
-    auto startsWith = [&](const char* magic, std::size_t at = 0) {
-        const std::size_t length = std::strlen(magic);
+    auto startsWith = [&](const void* magic, std::size_t length, std::size_t at = 0) {
         return size >= at + length && std::memcmp(head + at, magic, length) == 0;
     };
+    constexpr std::uint8_t kTiffLittleEndian[] = { 'I', 'I', '*', 0 };
+    constexpr std::uint8_t kTiffBigEndian[] = { 'M', 'M', 0, '*' };
     const bool portableAnymap = size >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6';
-    return startsWith("BM") || portableAnymap || startsWith("II*") || startsWith("MM")
-        || (startsWith("RIFF") && startsWith("WEBP", 8));
+    return startsWith("BM", 2) || portableAnymap || startsWith(kTiffLittleEndian, 4)
+        || startsWith(kTiffBigEndian, 4) || (startsWith("RIFF", 4) && startsWith("WEBP", 4, 8));
 }
 
 int readWithQt(const PictureFile& file, const char* path, DibPtr& out)
