@@ -37,9 +37,9 @@
 // - HEIC and AVIF (libheif), JPEG XL (libjxl) and SVG drawings (Qt's SVG
 //   renderer) become 32-bit blocks: HEIF's rotation, mirror and crop and
 //   JPEG XL's orientation are applied, of a sequence or an animation the
-//   primary picture or first frame is shown. JPEG XL is decoded scanline by
-//   scanline straight into the block, a HEIF picture by libheif into a
-//   picture of its own and written into the block once. A drawing has no
+//   primary picture or first frame is shown. JPEG XL is decoded straight
+//   into the block's rows and settled there in one pass, a HEIF picture by
+//   libheif into a picture of its own and written into the block once. A drawing has no
 //   pixels of its own: it is drawn at its intrinsic size, or, when that is
 //   larger than the screen (SetImgLibScreenSize) or missing, at the largest
 //   size of its aspect ratio that fits the screen; drawings need a

@@ -12,7 +12,6 @@ namespace imglib {
 namespace {
 
 constexpr unsigned kTrueColourBits = 32;
-constexpr int kBytesPerPixel = 4;
 
 struct DecoderDestroy {
     void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
@@ -24,21 +23,8 @@ struct RunnerDestroy {
 // The block being filled and how the decoder's pixels go into it.
 struct Target {
     DibPtr dib;
-    Alpha alpha = Alpha::none;
+    Alpha alpha = Alpha::opaque;
 };
-
-// libjxl's scanline callback: `count` pixels of row `y` (top-down) from
-// column `x`. It may run on several threads at once, on different pixels.
-void putScanline(void* opaque, std::size_t x, std::size_t y, std::size_t count, const void* pixels)
-{
-    auto* target = static_cast<Target*>(opaque);
-    PackedDib* dib = target->dib.get();
-    const auto width = std::size_t(dib->header.biWidth), height = std::size_t(dib->header.biHeight);
-    if (y >= height || x >= width || count > width - x)
-        return;
-    std::uint8_t* row = dibPixels(dib) + dibRowStride(dib) * (height - 1 - y);
-    putRgbPixels(static_cast<const std::uint8_t*>(pixels), count, target->alpha, row + kBytesPerPixel * x);
-}
 
 bool turnsByAQuarter(JxlOrientation orientation)
 {
@@ -55,7 +41,7 @@ int prepareTarget(JxlDecoder* decoder, void* runner, Target& target)
     const std::int64_t width = turned ? info.ysize : info.xsize, height = turned ? info.xsize : info.ysize;
     if (const int error = makeDib({ width, height, kTrueColourBits, 0 }, target.dib); error != kImgLibNoError)
         return error;
-    target.alpha = info.alpha_bits == 0 ? Alpha::none
+    target.alpha = info.alpha_bits == 0 ? Alpha::opaque
         : info.alpha_premultiplied      ? Alpha::premultiplied
                                         : Alpha::straight;
     JxlResizableParallelRunnerSetThreads(
@@ -63,11 +49,14 @@ int prepareTarget(JxlDecoder* decoder, void* runner, Target& target)
     return kImgLibNoError;
 }
 
+// libjxl writes R, G, B, A rows top-down straight into the block's rows,
+// which have the same size.
 bool setOutput(JxlDecoder* decoder, Target& target)
 {
-    const JxlPixelFormat format { target.alpha == Alpha::none ? 3u : 4u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN,
-        0 };
-    return JxlDecoderSetImageOutCallback(decoder, &format, putScanline, &target) == JXL_DEC_SUCCESS;
+    const JxlPixelFormat format { 4u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0 };
+    return JxlDecoderSetImageOutBuffer(
+               decoder, &format, dibPixels(target.dib.get()), target.dib->header.biSizeImage)
+        == JXL_DEC_SUCCESS;
 }
 
 bool startDecoder(JxlDecoder* decoder, void* runner, const std::uint8_t* data, std::size_t size)
@@ -107,6 +96,9 @@ int readJxl(const std::uint8_t* data, std::size_t size, DibPtr& out)
                 return kImgLibUnsupported;
             break;
         case JXL_DEC_FULL_IMAGE:
+            settleRgbaRows(dibPixels(target.dib.get()), dibRowStride(target.dib.get()),
+                std::size_t(target.dib->header.biWidth), std::size_t(target.dib->header.biHeight),
+                target.alpha);
             out = std::move(target.dib);
             return kImgLibNoError;
         default:
