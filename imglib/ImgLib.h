@@ -44,6 +44,8 @@
 //   larger than the screen (SetImgLibScreenSize) or missing, at the largest
 //   size of its aspect ratio that fits the screen; drawings need a
 //   QGuiApplication (for their fonts) and are kImgLibUnsupported without.
+//   A drawing that links a picture in another file is kImgLibUnsupported:
+//   the library reads no file but the one it is given.
 // - Photographs come out upright: a JPEG's EXIF orientation (all eight values)
 //   is applied. A mirror top to bottom costs nothing (it is the decode's row
 //   order); a mirror left to right (orientations 2 and 3) is one swap within

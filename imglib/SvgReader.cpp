@@ -72,6 +72,24 @@ bool hasIntrinsicSize(const QByteArray& bytes)
         && isAbsoluteLength(attributes.value(QStringLiteral("height")));
 }
 
+// Qt's renderer opens the file an <image> names (anything but a data: URI)
+// with a blocking read: a FIFO would hang it, and the library reads only the
+// file it is given. True for a document that names one, or that is not
+// well-formed XML (the renderer refuses those anyway).
+bool linksOtherFiles(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QStringLiteral("image"))
+            continue;
+        for (const QXmlStreamAttribute& attribute : xml.attributes())
+            if (attribute.name() == QStringLiteral("href")
+                && !attribute.value().trimmed().startsWith(QStringLiteral("data:"), Qt::CaseInsensitive))
+                return true;
+    }
+    return xml.hasError();
+}
+
 // The largest size of `drawing`'s aspect ratio within `screen`.
 Size fitted(QSizeF drawing, Size screen)
 {
@@ -136,6 +154,8 @@ int readSvg(const std::uint8_t* data, std::size_t size, DibPtr& out)
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return kImgLibUnsupported;
     const QByteArray bytes = wrap(data, size);
+    if (linksOtherFiles(bytes))
+        return kImgLibUnsupported;
     QSvgRenderer renderer(bytes);
     if (!renderer.isValid())
         return kImgLibUnsupported;

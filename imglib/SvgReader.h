@@ -26,7 +26,9 @@ void setScreenSize(std::int32_t width, std::int32_t height);
 // straight into the block's rows (turned upside down for their bottom-up
 // order). Text in a drawing needs Qt's font database, so drawings are drawn
 // only where a QGuiApplication exists; without one the answer is
-// kImgLibUnsupported, as it is for a drawing Qt cannot read.
+// kImgLibUnsupported, as it is for a drawing Qt cannot read and for one that
+// links a picture in another file (<image> with anything but a data: URI),
+// which the renderer would open and read however long that blocks.
 int readSvg(const std::uint8_t* data, std::size_t size, DibPtr& out);
 
 } // namespace imglib

@@ -102,6 +102,20 @@ const Recognition kTexts[] = {
         kImgLibNoError },
     { "XML of another kind", "<?xml version='1.0'?><html><body/></html>", kImgLibUnsupported },
     { "a zero size", "<svg xmlns='http://www.w3.org/2000/svg' width='0' height='0'/>", kImgLibUnsupported },
+    { "a picture linked in another file",
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='4' "
+        "height='4'><image width='4' height='4' xlink:href='picture.png'/></svg>",
+        kImgLibUnsupported },
+    { "a picture linked by a plain href",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><image width='4' height='4' "
+        "href=' /tmp/picture.png'/></svg>",
+        kImgLibUnsupported },
+    { "a picture inside the drawing",
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='4' "
+        "height='4'><image width='4' height='4' xlink:href='data:image/png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='/>"
+        "</svg>",
+        kImgLibNoError },
     { "not XML after the root", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect <<",
         kImgLibUnsupported },
 };
