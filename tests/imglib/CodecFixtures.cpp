@@ -58,6 +58,22 @@ Bytes rgbSamples(const QImage& image, bool alpha)
     return samples;
 }
 
+// `image` with each colour sample multiplied by its alpha (rounded), kept in
+// a straight-alpha image so that nothing divides them again.
+QImage withColoursTimesAlpha(const QImage& image)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const auto times = [](int sample, int alpha) { return (sample * alpha + 127) / 255; };
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb pixel = out.pixel(x, y);
+            const int a = qAlpha(pixel);
+            out.setPixel(
+                x, y, qRgba(times(qRed(pixel), a), times(qGreen(pixel), a), times(qBlue(pixel), a), a));
+        }
+    return out;
+}
+
 std::unique_ptr<heif_image, HeifImageRelease> heifImage(const QImage& image, bool alpha)
 {
     heif_image* raw = nullptr;
@@ -108,7 +124,7 @@ private:
 
 } // namespace
 
-Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation)
+Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation, bool premultiplied)
 {
     const bool alpha = image.hasAlphaChannel();
     const std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
@@ -119,7 +135,8 @@ Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation)
     check(heif_encoder_set_lossy_quality(encoder.get(), kHeifQuality));
     const std::unique_ptr<heif_encoding_options, HeifOptionsFree> options(heif_encoding_options_alloc());
     options->image_orientation = heif_orientation(orientation);
-    const auto source = heifImage(image, alpha);
+    const auto source = heifImage(premultiplied ? withColoursTimesAlpha(image) : image, alpha);
+    heif_image_set_premultiplied_alpha(source.get(), premultiplied ? 1 : 0);
     check(heif_context_encode_image(context.get(), source.get(), encoder.get(), options.get(), nullptr));
     Bytes out;
     heif_writer writer { 1, appendBytes };

@@ -16,7 +16,9 @@ enum class HeifCodec { hevc, av1 };
 // `image` (its alpha kept when it has one) as a HEIF file of that codec,
 // lossy at a high quality, with irot/imir boxes recording the EXIF-numbered
 // `orientation` that turns it upright.
-Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation = 1);
+// With `premultiplied` the alpha is stored as associated ('prem'): the
+// colours go in multiplied by it.
+Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation = 1, bool premultiplied = false);
 // `heif` with every image-spatial-extent property ('ispe') claiming the size.
 Bytes withHeifSize(const Bytes& heif, std::uint32_t width, std::uint32_t height);
 // `heif`, an HEVC file whose primary picture libheif writes as a grid of one

@@ -190,6 +190,8 @@ struct AlphaFormat {
 const AlphaFormat kAlphaFormats[] = {
     { "HEIC", [](const QImage& image) { return encodeHeif(image, HeifCodec::hevc); }, 12 },
     { "AVIF", [](const QImage& image) { return encodeHeif(image, HeifCodec::av1); }, 12 },
+    { "HEIC, associated alpha",
+        [](const QImage& image) { return encodeHeif(image, HeifCodec::hevc, 1, true); }, 12 },
     { "JPEG XL", [](const QImage& image) { return encodeJxl(image); }, 1 },
 };
 
@@ -204,7 +206,10 @@ TEST(CodecFormats, TransparencyIsLaidOverBlack)
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                if (nearBorder(x, y, kWidth, kHeight) || std::abs(4 * y + 2 - kHeight) < 4 * kBorderMargin
+                // Away from the one border of colour (down the middle) and
+                // the two of alpha (a quarter from the top and the bottom).
+                if (std::abs(2 * x + 1 - kWidth) < 2 * kBorderMargin
+                    || std::abs(4 * y + 2 - kHeight) < 4 * kBorderMargin
                     || std::abs(4 * y + 2 - 3 * kHeight) < 4 * kBorderMargin)
                     continue;
                 const QRgb source = image.pixel(x, y), ours = dibPixel(dib.get(), x, y);
