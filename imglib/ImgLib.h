@@ -153,11 +153,12 @@ inline constexpr int kImgLibUnsupported = 7;
 PackedDib* ReadFileIntoDIB(const char* path);
 
 // Tells the library the size of the screen its pictures are shown on, in
-// pixels; drawings are fitted to it (see above). Process-wide: the viewer
-// gives it once, before its first picture; a later call replaces it, and a
-// width or height below 1 forgets it. Until it is given, a drawing is drawn
-// at its intrinsic size, or without one at the size of its view box, within
-// the limits above like any picture.
+// device pixels; drawings are fitted to it (see above). Process-wide, and
+// kept until the next call: the viewer gives it whenever a show's screen is
+// chosen or changes, before the pictures shown there are read. A width or
+// height below 1 forgets it. While none is known, a drawing is drawn at its
+// intrinsic size, or without one at the size of its view box, within the
+// limits above like any picture.
 void SetImgLibScreenSize(std::int32_t width, std::int32_t height);
 
 // Reduces dib to at most `colours` colours (2 to 256; the viewer asks for 2, 16

@@ -18,7 +18,7 @@ public:
     virtual void dibFree(PackedDib* dib) = 0;
     virtual int lastError() = 0;
     virtual void deletePalette(platform::Palette* palette) { delete palette; }
-    // The size of the screen the pictures are shown on, in pixels, as
+    // The size of the screen the pictures are shown on, in device pixels, as
     // SetImgLibScreenSize takes it; a stand-in may ignore it.
     virtual void setScreenSize(int /*width*/, int /*height*/) { }
 };

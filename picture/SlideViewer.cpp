@@ -37,14 +37,14 @@ SlideViewer::SlideViewer(const platform::Platform& platform, ImageLibrary& libra
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(QIcon(kViewerIcon));
-    // Drawings, which have no pixels of their own, are fitted to the screen.
-    const platform::Rect desktop = display_.desktopRect();
-    library_.setScreenSize(desktop.width(), desktop.height());
 }
 
 void SlideViewer::presentOn(const platform::Screen& screen)
 {
     screenId_ = screen.id;
+    // Drawings, which have no pixels of their own, are fitted to the show's
+    // screen in its real pixels.
+    library_.setScreenSize(screen.pixels.width, screen.pixels.height);
 }
 
 platform::Screen SlideViewer::currentScreen() const

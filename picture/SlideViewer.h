@@ -27,7 +27,8 @@ public:
 
     // The depth the picture is adapted to, the rectangle it is fitted to and
     // the area the backdrop covers are those of this screen, the primary's
-    // before the first call and whenever the screen has gone away.
+    // before the first call and whenever the screen has gone away. The
+    // library is told the screen's size in device pixels, for drawings.
     void presentOn(const platform::Screen& screen) override;
     // Checks that path names a regular file that can be opened for reading,
     // decodes it and adapts it to the display's colours. False after telling
