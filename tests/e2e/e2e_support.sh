@@ -37,9 +37,14 @@ wait_for() {
 # The server's key repeat turns a held key into release and press pairs that
 # a client tells from real ones only by looking ahead in its queue; repeats
 # are covered by the unit tests, and here a key held for a second sends none.
+# Without -noreset the server resets whenever its last client leaves, and a
+# client that connects while it resets is refused ("could not connect to
+# display"): on a loaded machine a program started just after the previous
+# one ended, or after a short-lived xdotool, loses that race now and then.
+# Settings made with xset stay for the same reason.
 start_xvfb() {
     local display_file="$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp -ardelay 60000 \
+    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp -noreset -ardelay 60000 \
         3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     if wait_for 50 grep -q . "$display_file"; then

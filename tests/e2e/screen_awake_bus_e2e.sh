@@ -76,7 +76,7 @@ wait_for 100 grep -qsx ready "$record" || { echo "the stand-in screen saver neve
 make_show red.png green.png
 start_lumaro
 calls_are "" && pass "no hold before a show" || fail "a hold before any show"
-# Once Lumaro holds the server open, its settings stay: a short time-out.
+# The X server's own saver on a short time-out.
 xset s 1
 
 start_show || { fail "no show started"; exit 1; }

@@ -46,8 +46,6 @@ lumaro_pid=$!
 wait_for 150 xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1 \
     || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
 main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
-# The server resets its settings when its last client goes; with Lumaro
-# connected they stay.
 xset s 1
 
 wait_for 100 saver_is on && pass "before a show the saver comes on after its time-out" \
