@@ -103,7 +103,7 @@ public:
     void begin() { ++pumpDepth_; }
     void end();
     bool active() const { return pumpDepth_ > 0; }
-    void suspend() { ++suspendDepth_; }
+    void suspend();
     void resume() { suspendDepth_ = std::max(0, suspendDepth_ - 1); }
 
 protected:
@@ -270,10 +270,28 @@ void QtEventPump::Impl::dispatch(const Message& message)
     QCoreApplication::sendEvent(origin.receiver, event.get());
 }
 
+// Keys typed before a box or dialog came up belong to the pump, not to the
+// box: what the window system already holds is taken in while capture is
+// still on, and only what comes later reaches the box.
+void QtEventPump::Impl::suspend()
+{
+    if (capturing())
+        deliverPending();
+    ++suspendDepth_;
+}
+
+// Keys a pump leaves unread (a wait that stopped at a stop key) go back to
+// the queue it was reading from: to their widgets when it was the outermost
+// pump, else to the enclosing pump's queue, where they count as arriving
+// anew, as reposted keys would, so the next wait reads them at once.
 void QtEventPump::Impl::end()
 {
-    if (pumpDepth_ > 0 && --pumpDepth_ == 0)
+    if (pumpDepth_ == 0)
+        return;
+    if (--pumpDepth_ == 0)
         forwardLeftoverKeys();
+    else if (!queue_.empty())
+        arrive(wake::kKey);
 }
 
 void QtEventPump::Impl::forwardLeftoverKeys()

@@ -29,7 +29,8 @@ namespace platform {
 // messages; shortcuts do not fire. A held key repeats as key-downs alone (the
 // window system's repeated releases are dropped). Keys still queued when the
 // outermost pump ends are posted on to their widgets, as the main loop would
-// deliver them.
+// deliver them; those a nested pump leaves stay queued for the enclosing one,
+// in order, and count as input not yet seen by its next wait.
 class QtEventPump : public EventPump {
 public:
     QtEventPump();
@@ -61,6 +62,8 @@ public:
 
     // While suspended (the calls nest), keys reach their widgets even inside a
     // pump: a modal box or dialog opened from within a pump gets its keys.
+    // Suspending first takes in the keys the window system already holds, so
+    // keys typed before the box came up stay queued for the pump.
     void suspendCapture();
     void resumeCapture();
 

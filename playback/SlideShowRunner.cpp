@@ -4,6 +4,7 @@
 
 #include "base/MessageText.h"
 #include "platform/Cursor.h"
+#include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "playback/ShowFile.h"
 #include "show/SlideShowFormat.h"
@@ -46,6 +47,11 @@ void SlideShowRunner::runSlideShow()
     if (!file.isOpen())
         return;
     inProgress_ = true;
+    // The show's keys are captured from here to its end, not only while a
+    // wait runs: keys typed while a picture decodes or left unread by a wait
+    // stay queued, in order, for the next wait. Message boxes suspend the
+    // capture for their own keys.
+    const platform::PumpScope showKeys(services_.pump);
     screen_.choose(host_.mainWindowFrame());
     resetFlags();
     // The backdrop takes the keyboard before the main window lets it go: the

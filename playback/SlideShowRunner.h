@@ -28,6 +28,9 @@ class ShowFile;
 // the main window was hidden), the caption bar hidden, the file closed, and
 // the main window restored and activated.
 //
+// The platform's pump is active from the start steps to the end steps, so
+// the keys typed at any moment of the show reach its queue in order.
+//
 // Every reference is borrowed and must outlive the runner. The runner owns
 // the wait between slides, and with it the record of the slide on the screen,
 // for its own lifetime: keep it for the life of the process.

@@ -6,7 +6,11 @@
 #   - Esc typed right after the Start ends the show before the second slide;
 #   - Space typed right after the Start leaves the first slide paused;
 #   - Esc typed right after a question before the first slide is answered
-#     Yes ends the show before the second slide.
+#     Yes ends the show before the second slide;
+#   - Backspace and Esc typed together while the slow picture is decoded:
+#     the step back lands on a picture that does not load, whose boxes are
+#     answered with their own keys; the Esc, typed before them, is the
+#     show's and ends it before the slow picture is shown.
 # Usage: show_start_keys_e2e.sh <path of the lumaro executable>
 set -uo pipefail
 
@@ -118,6 +122,47 @@ esc_after_question() {
     [ -z "$seen_second" ] && pass "the show ended before the second slide" || fail "the second slide was shown"
 }
 
+window_gone() { ! xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$1"; }
+
+# Answers with Return (OK, or Yes as the default) the boxes of one picture
+# that does not load, its own message and the question, as they come up;
+# prints how many were answered. A show that lost its Esc would go on asking.
+answer_boxes() {
+    local answered=0 box
+    while [ "$answered" -lt 2 ] && wait_for 30 question_up; do
+        box=$(question_window)
+        xdotool key Return
+        wait_for 50 window_gone "$box" || break
+        answered=$((answered + 1))
+    done
+    echo "$answered"
+}
+
+backspace_esc_before_a_bad_picture() {
+    printf 'not a picture\n' >"$work/show/broken.png"
+    printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nsecond.png\nfirst.png\nbroken.png\n' \
+        >"$work/show/lumaro.dst"
+    xdotool windowfocus --sync "$main_id" 2>/dev/null
+    sleep 0.3
+    xdotool key F8
+    wait_for 100 showing "$second" || { fail "no first slide ($(centre_colour))"; return 1; }
+    xdotool key BackSpace Escape
+    showing "$first" && echo "note: the slow picture was up before the keys were typed; this run proves less"
+    local answered
+    answered=$(answer_boxes)
+    [ "$answered" -gt 0 ] && pass "the boxes of the picture that does not load answer their keys ($answered)" \
+        || { fail "no box for the picture that does not load"; return 1; }
+    local seen_first=
+    for _ in $(seq 300); do
+        main_visible && break
+        showing "$first" && seen_first=1
+        sleep 0.1
+    done
+    main_visible && pass "Esc typed with Backspace ends the show after the boxes" \
+        || { fail "the show went on after the boxes: the Esc was lost"; xdotool key Escape; wait_for 50 main_visible; return 1; }
+    [ -z "$seen_first" ] && pass "the show ended before the slow picture" || fail "the slow picture was shown"
+}
+
 start_xvfb "$screen_width" "$screen_height"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -127,6 +172,7 @@ start_lumaro
 esc_at_start
 space_at_start
 esc_after_question
+backspace_esc_before_a_bad_picture
 
 [ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
 exit $((failures > 0))

@@ -186,6 +186,28 @@ TEST(SlideShowRunner, EscWhileAPictureIsDecodedStopsBeforeItIsShown)
     }
 }
 
+// Keys typed while no wait runs (a picture decoding, a question up) are the
+// show's: its pump is active from the start steps to the end steps, and the
+// question box suspends the capture for its own keys.
+TEST(SlideShowRunner, PumpStaysActiveBetweenWaitsForTheWholeShow)
+{
+    RunnerRig rig;
+    rig.pictures({ "a.bmp", "b.bmp" });
+    rig.showFile("a.bmp\nmissing.bmp\nb.bmp\n");
+    rig.platform.boxes.answerYes();
+    std::vector<bool> activeAtLoads;
+    std::vector<bool> activeAtBoxes;
+    rig.presenter.onLoad = [&](const std::string&) { activeAtLoads.push_back(rig.pump().pumpActive()); };
+    rig.platform.boxes.onShow = [&](const platform::scripted::ScriptedMessageBoxes::Shown&) {
+        activeAtBoxes.push_back(rig.pump().pumpActive());
+    };
+    rig.run();
+    EXPECT_EQ(rig.presenter.shownPaths(), (Paths { "a.bmp", "b.bmp" }));
+    EXPECT_EQ(activeAtLoads, (std::vector<bool> { true, true }));
+    EXPECT_EQ(activeAtBoxes, (std::vector<bool> { true }));
+    EXPECT_FALSE(rig.pump().pumpActive()) << "the show's pump ends with the show";
+}
+
 TEST(SlideShowRunner, DelayZeroWithLoopCyclesAsFastAsPicturesDecodeAndEscStops)
 {
     RunnerRig rig(0, true);

@@ -460,4 +460,37 @@ TEST_F(QtEventPumpTest, SuspendedCaptureLetsKeysThrough)
     EXPECT_EQ(window.presses.size(), 1u);
 }
 
+// A show holds a pump from its start to its end; each wait nests inside it,
+// and a box between two waits suspends the capture.
+TEST_F(QtEventPumpTest, KeysLeftByAWaitOutlastABoxAndEndTheNextWaitAtOnce)
+{
+    PumpScope show(pump);
+    post(keyEvent(QEvent::KeyPress, Qt::Key_Backspace));
+    post(keyEvent(QEvent::KeyPress, Qt::Key_Escape));
+    {
+        PumpScope wait(pump);
+        EXPECT_EQ(pump.waitForInput(1000, wake::kKey), WaitResult::Input);
+        Message message;
+        ASSERT_TRUE(pump.peekMessage(message));
+        EXPECT_EQ(message.code, vk::kBackspace) << "the reader stops here, the Esc left queued";
+    }
+    post(keyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a")); // typed before the box came up
+    {
+        CaptureSuspension box(&pump);
+        post(keyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y"));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(window.presses.size(), 1u);
+    EXPECT_EQ(window.presses[0].first, Qt::Key_Y) << "only the key typed while the box was up is the box's";
+
+    PumpScope wait(pump);
+    const auto start = Clock::now();
+    EXPECT_EQ(pump.waitForInput(1000, wake::kKey), WaitResult::Input);
+    EXPECT_LT(msSince(start), kLateness) << "the keys still queued end the wait at once";
+    const std::vector<Message> read = drain();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].code, vk::kEscape);
+    EXPECT_EQ(read[1].code, unsigned('A'));
+}
+
 } // namespace
