@@ -270,7 +270,10 @@ int readPng(PictureFile& file, DibPtr& out)
     std::uint8_t head[kPngHeaderBytes];
     if (const int error = checkPictureHeader(head, file.peek(head, sizeof head)); error != kImgLibNoError)
         return error;
-    const Context context(spng_ctx_new(0), spng_ctx_free);
+    // Every chunk's CRC is checked, the picture's data chunks included, so a
+    // damaged file is refused all the same; the zlib stream's own checksum
+    // over the decompressed rows would only check them a second time.
+    const Context context(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free);
     if (!context)
         return kImgLibOutOfMemory;
     Input input(file);
