@@ -88,11 +88,15 @@
 // no more than it and wastes at most a quarter of it reuses it, so that
 // same-sized pictures in a row do not pay for fresh pages. Releasing the last
 // live block (the end of a show) returns it and the spare to the system.
-// Fresh blocks of 2 MiB and more ask for transparent huge pages. Besides the
-// block a load holds the decoder's working memory and, except for PNG, the
-// file's bytes (in a mapping of their own, returned when the load ends) and,
-// for pictures Qt decodes into an image of its own, that image; never a
-// second full-size picture of its own.
+// Fresh blocks are populated at once, and those of 2 MiB and more ask for
+// transparent huge pages. Besides the block a load holds the decoder's
+// working memory; the file's bytes only for formats whose decoder needs them
+// whole (JPEG, HEIF, JPEG XL, SVG, XPM, TGA: in a mapping of their own,
+// returned when the load ends), while PNG, GIF, still WebP, BMP, PBM/PGM/PPM
+// and TIFF are decoded as the file is read; and, for the few pictures Qt
+// decodes into an image of its own (16-bit channels, animated WebP, turned
+// pictures), that image. A progressive JPEG's coefficients are the one
+// working memory of a picture's size.
 //
 // Threads: every operation may be called from any thread; the last error is
 // kept per thread, and the spare block is shared under a lock.
