@@ -4,9 +4,7 @@
 #include <string>
 
 #include "platform/KeyboardLight.h"
-
-// Xlib's display handle, kept out of this header's users.
-struct _XDisplay;
+#include "platform/X11Connection.h"
 
 namespace platform {
 
@@ -27,13 +25,12 @@ public:
     void pressScrollLock() override;
     // Whether the light is on; nothing where it cannot be read.
     std::optional<bool> scrollLockLit() const;
-    bool available() const { return display_ != nullptr; }
+    bool available() const { return connection_.get() != nullptr; }
 
 private:
     void checkExtension();
 
-    _XDisplay* display_ = nullptr;
-    bool ownsDisplay_ = false;
+    X11Connection connection_; // emptied when the server lacks the extension
     unsigned long indicator_ = 0; // the atom naming the indicator
 };
 

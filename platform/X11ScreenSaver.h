@@ -2,8 +2,7 @@
 
 #include <string>
 
-// Xlib's display handle, kept out of this header's users.
-struct _XDisplay;
+#include "platform/X11Connection.h"
 
 namespace platform {
 
@@ -29,14 +28,13 @@ public:
     // Ends the hold taken by suspend(), if any.
     void resume();
     bool suspended() const { return suspended_; }
-    bool available() const { return display_ != nullptr; }
+    bool available() const { return connection_.get() != nullptr; }
 
 private:
     void checkExtension();
     void holdPowerSavingOff();
 
-    _XDisplay* display_ = nullptr;
-    bool ownsDisplay_ = false;
+    X11Connection connection_; // emptied when the server offers no suspend
     bool suspended_ = false;
     bool powerSavingWasOn_ = false; // DPMS was on at suspend(), so resume() turns it on again
 };
