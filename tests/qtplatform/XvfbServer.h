@@ -17,6 +17,8 @@ namespace qtplatform_test {
 inline constexpr int kStartTimeoutMs = 10000;
 
 // An Xvfb server of the test's own on a free display, stopped with the object.
+// It does not reset when its last client leaves: a client connecting while
+// the server resets is refused.
 class XvfbServer {
 public:
     XvfbServer()
@@ -47,8 +49,8 @@ private:
     void spawn(int writeEnd, int readEnd)
     {
         const std::string fd = std::to_string(writeEnd);
-        std::vector<std::string> args { "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0",
-            "64x64x24" };
+        std::vector<std::string> args { "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-noreset", "-screen",
+            "0", "64x64x24" };
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (std::string& arg : args)
