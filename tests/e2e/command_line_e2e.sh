@@ -24,20 +24,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-screen_width=800
-screen_height=600
-centre_colour() {
-    import -window root -crop "1x1+$((screen_width / 2))+$((screen_height / 2))" -depth 8 txt:- 2>/dev/null \
-        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F'
-}
-showing() { [ "$(centre_colour)" = "$1" ]; }
 red='#C00000'
 green='#00B000'
 blue='#0000D0'
 yellow='#D0D000'
 
-visible_lumaro_windows() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null; }
-window_count() { visible_lumaro_windows | wc -l; }
+window_count() { lumaro_windows | wc -l; }
 windows_are() { [ "$(window_count)" -eq "$1" ]; }
 cwd_of() { readlink "/proc/$1/cwd"; }
 cwd_is() { [ "$(cwd_of "$1")" = "$2" ]; }
@@ -71,7 +63,6 @@ run_lumaro() { # folder to start in, arguments...
 }
 
 # The main window of the process $1 (by the process id Qt puts on it).
-main_id=
 main_window_of() { xdotool search --onlyvisible --pid "$1" --name '^Lumaro$' 2>/dev/null | head -1; }
 wait_for_main_window() {
     wait_for 150 bash -c "xdotool search --onlyvisible --pid $1 --name '^Lumaro\$' >/dev/null 2>&1" || return 1
@@ -80,7 +71,6 @@ wait_for_main_window() {
     xdotool windowfocus --sync "$main_id" 2>/dev/null
     sleep 0.3
 }
-main_visible() { visible_lumaro_windows | grep -qx "$main_id"; }
 
 # F8 plays the current show; its colour tells which show it is. Esc ends it.
 check_plays() { # name colour
@@ -196,11 +186,10 @@ check_pairs() {
 }
 
 make_folders
-start_xvfb "$screen_width" "$screen_height"
+start_xvfb 800 600
 check_refusals
 check_starts
 check_hand_over
 check_pairs
 
-echo "$failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -1,5 +1,6 @@
 # Sourced by the end-to-end scripts: a scratch folder, the pass and fail
-# tally, waiting for a condition, and a private Xvfb.
+# tally, waiting for a condition, a private Xvfb and home, starting the
+# program and finding its windows, and reading the screen's pixels.
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -19,6 +20,12 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
+# The script's last line: the tally, and its status.
+finish() {
+    [ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
+    exit $((failures > 0))
+}
+
 # Waits up to $1 tenths of a second for a command to succeed.
 wait_for() {
     local tenths=$1; shift
@@ -29,7 +36,8 @@ wait_for() {
     return 1
 }
 
-# start_xvfb WIDTH HEIGHT: a server of that size, exported as DISPLAY.
+# start_xvfb WIDTH HEIGHT: a server of that size, exported as DISPLAY; the
+# size is kept in screen_width and screen_height.
 # Xvfb picks a free display itself and writes its number to descriptor 3
 # once it listens: a number that looks free by the lock files in our /tmp
 # may be taken by a server whose /tmp is another (a container or a chroot
@@ -43,6 +51,7 @@ wait_for() {
 # one ended, or after a short-lived xdotool, loses that race now and then.
 # Settings made with xset stay for the same reason.
 start_xvfb() {
+    screen_width=$1 screen_height=$2
     local display_file="$work/display"
     Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp -noreset -ardelay 60000 \
         3>"$display_file" >/dev/null 2>&1 &
@@ -66,3 +75,51 @@ extent_not_black() {
     convert "$1" "${crop[@]}" -bordercolor black -border 1 -format '%@' info: 2>/dev/null \
         | awk -F'[x+]' '{ printf "%dx%d+%d+%d\n", $1, $2, $3 - 1, $4 - 1 }'
 }
+
+# A profile and a runtime folder of the script's own, in the scratch folder.
+use_private_home() {
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# Every visible window titled "Lumaro": the main window, its message boxes.
+lumaro_windows() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null; }
+main_id=
+main_visible() { lumaro_windows | grep -qx "$main_id"; }
+main_hidden() { ! main_visible; }
+# The visible "Lumaro" window that is not the main window: a message box.
+question_window() { lumaro_windows | grep -vx "$main_id" | head -1; }
+question_up() { [ -n "$(question_window)" ]; }
+question_gone() { ! question_up; }
+
+# start_lumaro [NAME=VALUE...]: the program started in $work/show with these
+# variables set, its output in $work/lumaro.log; returns once its main window
+# ($main_id) is up, and ends the script when it never comes.
+start_lumaro() {
+    (cd "$work/show" && exec env "$@" "$lumaro") >"$work/lumaro.log" 2>&1 &
+    lumaro_pid=$!
+    wait_for 150 lumaro_windows >/dev/null \
+        || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
+    main_id=$(lumaro_windows | head -1)
+    sleep 0.5
+}
+
+# Gives the main window the keyboard focus, checking that it took.
+focus_main() {
+    for _ in 1 2 3 4 5; do
+        xdotool windowfocus --sync "$main_id" 2>/dev/null
+        sleep 0.3
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main_id" ] && return 0
+    done
+    echo "cannot give the main window the keyboard focus" >&2
+}
+
+# colour_at X Y: the screen's colour there, as #RRGGBB.
+colour_at() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null \
+        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F'
+}
+# The colour at the centre of the screen, where every slide is centred.
+centre_colour() { colour_at $((screen_width / 2)) $((screen_height / 2)); }
+showing() { [ "$(centre_colour)" = "$1" ]; }
+showing_other_than() { local now; now=$(centre_colour); [ -n "$now" ] && [ "$now" != "$1" ]; }

@@ -12,10 +12,10 @@ set -uo pipefail
 
 lumaro=$(realpath "$1")
 source "$(dirname "$0")/e2e_support.sh"
-first_pid=
+lumaro_pid=
 
 cleanup() {
-    stop_process "$first_pid"
+    stop_process "$lumaro_pid"
     stop_process "$xvfb_pid"
     rm -rf "$work"
 }
@@ -26,32 +26,6 @@ describe_failure() {
     xdotool search --onlyvisible --name '' 2>/dev/null | while read -r w; do
         echo "    $w '$(xdotool getwindowname "$w")'"
     done
-}
-
-# Every visible window titled "Lumaro": the main window, its message boxes.
-visible_lumaro_windows() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null; }
-main_id=
-main_visible() { visible_lumaro_windows | grep -qx "$main_id"; }
-main_hidden() { ! main_visible; }
-box_up() { [ "$(visible_lumaro_windows | grep -vcx "$main_id")" -ge 1 ]; }
-box_gone() { [ "$(visible_lumaro_windows | grep -vcx "$main_id")" -eq 0 ]; }
-
-focus_main() {
-    for _ in 1 2 3 4 5; do
-        xdotool windowfocus --sync "$main_id" 2>/dev/null
-        sleep 0.3
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main_id" ] && return 0
-    done
-    echo "cannot give the main window the keyboard focus" >&2
-}
-
-start_first_copy() {
-    (cd "$work/show" && exec "$lumaro") >"$work/first.log" 2>&1 &
-    first_pid=$!
-    wait_for 150 visible_lumaro_windows >/dev/null \
-        || { echo "the main window never appeared" >&2; cat "$work/first.log" >&2; exit 1; }
-    main_id=$(visible_lumaro_windows | head -1)
-    sleep 0.5
 }
 
 # A long show: one picture held for a minute, looped.
@@ -67,9 +41,9 @@ check_second_start() {
     (cd "$work/show" && timeout 20 "$lumaro") >"$work/second.log" 2>&1
     status=$?
     [ "$status" -eq 0 ] && pass "second start exits 0" || fail "second start exited $status"
-    [ "$(visible_lumaro_windows | wc -l)" -eq 1 ] && pass "second start made no window" \
-        || fail "$(visible_lumaro_windows | wc -l) visible Lumaro windows after the second start"
-    kill -0 "$first_pid" 2>/dev/null && pass "the first copy still runs" || fail "the first copy ended"
+    [ "$(lumaro_windows | wc -l)" -eq 1 ] && pass "second start made no window" \
+        || fail "$(lumaro_windows | wc -l) visible Lumaro windows after the second start"
+    kill -0 "$lumaro_pid" 2>/dev/null && pass "the first copy still runs" || fail "the first copy ended"
 }
 
 check_f8() {
@@ -107,13 +81,13 @@ check_alt_f8() {
 check_f2() {
     focus_main
     xdotool key F2
-    wait_for 50 box_up && pass "F2 asks the distribution question" || { fail "F2 showed no question"; return; }
+    wait_for 50 question_up && pass "F2 asks the distribution question" || { fail "F2 showed no question"; return; }
     # A Yes/No question takes an explicit answer: Esc is none.
     xdotool key Escape
     sleep 1
-    box_up && pass "Esc does not answer the question" || fail "Esc closed the question"
+    question_up && pass "Esc does not answer the question" || fail "Esc closed the question"
     xdotool key n
-    wait_for 50 box_gone && pass "No closes the question" || fail "the question stayed"
+    wait_for 50 question_gone && pass "No closes the question" || fail "the question stayed"
 }
 
 # The Start button's centre, from the main window's place: the panel fills the
@@ -138,16 +112,14 @@ check_start_click() {
 
 start_xvfb 1280 1024
 export QT_QPA_PLATFORM=xcb
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_private_home
 
 make_show
-start_first_copy
+start_lumaro
 check_second_start
 check_alt_f8
 check_f2
 check_start_click
 check_f8
 
-[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
-exit $((failures > 0))
+finish

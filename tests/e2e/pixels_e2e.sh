@@ -43,22 +43,6 @@ make_show() {
     printf "[Settings]\nname=e2e\ndelay=3\nloop=0\ndisplay name=0\n\n[ImageFiles]\n$list" >"$work/show/lumaro.dst"
 }
 
-main_id=
-main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
-main_hidden() { ! main_visible; }
-main_window_up() { xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1; }
-
-# start_lumaro RATIO
-start_lumaro() {
-    (cd "$work/show" && QT_SCALE_FACTOR=$1 exec "$lumaro") >"$work/lumaro.log" 2>&1 &
-    lumaro_pid=$!
-    wait_for 150 main_window_up || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
-    main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
-    sleep 0.5
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
-}
-
 main_width() { xdotool getwindowgeometry --shell "$main_id" | sed -n 's/^WIDTH=//p'; }
 
 # The slide now on the screen is at $1; its grab is left in $work/screen.png.
@@ -90,13 +74,13 @@ play() {
 }
 
 start_xvfb 1024 768
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_private_home
 make_show
 
 widths=()
 for ratio in 1 2; do
-    start_lumaro "$ratio"
+    start_lumaro QT_SCALE_FACTOR="$ratio"
+    focus_main
     widths+=("$(main_width)")
     play "$ratio"
     stop_process "$lumaro_pid"
@@ -106,5 +90,4 @@ done
 [ "${widths[1]}" -ge $((2 * widths[0] - 4)) ] && pass "the main window doubles at ratio 2 (${widths[*]})" \
     || fail "the main window does not double at ratio 2 (${widths[*]}): the scale factor did not take"
 
-[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
-exit $((failures > 0))
+finish

@@ -27,20 +27,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-screen_width=1280
-screen_height=1024
-
-# The colour at the centre of the screen, where every slide is centred.
-centre_colour() {
-    import -window root -crop "1x1+$((screen_width / 2))+$((screen_height / 2))" -depth 8 txt:- 2>/dev/null \
-        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F'
-}
 red='#C00000'
 green='#00B000'
 blue='#0000D0'
 next_of() { case "$1" in "$red") echo "$green" ;; "$green") echo "$blue" ;; *) echo "$red" ;; esac; }
-showing() { [ "$(centre_colour)" = "$1" ]; }
-showing_other_than() { local now; now=$(centre_colour); [ -n "$now" ] && [ "$now" != "$1" ]; }
 
 # The Scroll Lock indicator as the server reports it: on, off, or empty where
 # the server has no such indicator.
@@ -51,10 +41,6 @@ check_light() {
     wait_for 10 light_is "$1" && pass "Scroll Lock light $1 $2" || fail "Scroll Lock light $(light), not $1, $2"
 }
 
-main_id=
-main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
-main_hidden() { ! main_visible; }
-
 make_show() {
     mkdir -p "$work/show"
     convert -size 400x300 "xc:$red" "$work/show/red.png"
@@ -63,17 +49,6 @@ make_show() {
     printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nred.png\ngreen.png\nblue.png\n' \
         >"$work/show/lumaro.dst"
 }
-
-start_lumaro() {
-    (cd "$work/show" && exec "$lumaro") >"$work/lumaro.log" 2>&1 &
-    lumaro_pid=$!
-    wait_for 150 main_visible_any || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
-    main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
-    sleep 0.5
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
-}
-main_visible_any() { xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1; }
 
 play() {
     xdotool key F8
@@ -115,8 +90,7 @@ play() {
 
 # A second show, ended while paused.
 play_paused_end() {
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
+    focus_main
     xdotool key F8
     wait_for 50 main_hidden && wait_for 50 showing "$red" || { fail "the second show did not start"; return 1; }
     xdotool key space
@@ -129,8 +103,7 @@ play_paused_end() {
 
 # A show stopped by a typed character ($1 as xdotool names the keys).
 stop_by_character() {
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
+    focus_main
     xdotool key F8
     wait_for 50 main_hidden && wait_for 50 showing "$red" || { fail "the show for $1 did not start"; return 1; }
     xdotool key "$1"
@@ -139,24 +112,19 @@ stop_by_character() {
     main_visible && pass "the show stopped by $1 stays stopped" || fail "a show started again after $1"
 }
 
-# The visible "Lumaro" window that is not the main window: a message box.
-question_window() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -vx "$main_id" | head -1; }
-question_up() { [ -n "$(question_window)" ]; }
 # The colour at the middle of the box is the box's own, not the slide's.
 question_on_top() {
     local X Y WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$(question_window)" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     local middle
-    middle=$(import -window root -crop "1x1+$((X + WIDTH / 2))+$((Y + HEIGHT / 2))" -depth 8 txt:- 2>/dev/null \
-        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F')
+    middle=$(colour_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))
     [ -n "$middle" ] && [ "$middle" != "$red" ]
 }
 
 question_above_show() {
     printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nred.png\nmissing.png\n' \
         >"$work/show/lumaro.dst"
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
+    focus_main
     xdotool key F8
     wait_for 50 main_hidden || { fail "the show with a missing picture did not start"; return 1; }
     wait_for 50 question_up && pass "a missing picture asks whether to go on" \
@@ -166,15 +134,14 @@ question_above_show() {
     wait_for 50 main_visible && pass "No ends the show with the main window back" || fail "the show went on after No"
 }
 
-start_xvfb "$screen_width" "$screen_height"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+start_xvfb 1280 1024
+use_private_home
 has_light=$(light)
 [ -z "$has_light" ] && echo "note: this X server has no Scroll Lock indicator; the light is not checked"
 
 make_show
 start_lumaro
+focus_main
 play && play_paused_end && stop_by_character w && stop_by_character ctrl+s && question_above_show
 
-[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
-exit $((failures > 0))
+finish

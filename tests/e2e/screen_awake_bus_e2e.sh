@@ -32,9 +32,6 @@ trap cleanup EXIT
 record="$work/calls"
 describe_failure() { echo "calls so far:"; cat "$record" 2>/dev/null; }
 
-main_id=
-main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
-main_hidden() { ! main_visible; }
 calls() { grep -v '^ready$' "$record" 2>/dev/null; }
 calls_are() { [ "$(calls | tr '\n' ';')" = "$1" ]; }
 
@@ -46,28 +43,15 @@ make_show() {
     { printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\n'; printf '%s\n' "$@"; } \
         >"$work/show/lumaro.dst"
 }
-# The visible "Lumaro" window that is not the main window: a message box.
-question_up() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -vqx "$main_id"; }
-
-start_lumaro() {
-    (cd "$work/show" && exec "$lumaro") >"$work/lumaro.log" 2>&1 &
-    lumaro_pid=$!
-    wait_for 150 xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1 \
-        || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
-    main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
-    sleep 0.5
-}
 
 start_show() {
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
+    focus_main
     xdotool key F8
     wait_for 50 main_hidden
 }
 
 start_xvfb 640 480
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_private_home
 
 /usr/bin/python3 "$here/fake_screensaver.py" "$record" 2>"$work/service.log" &
 service_pid=$!
@@ -98,5 +82,4 @@ wait_for 50 main_visible && pass "No ends the second show" || fail "the second s
 wait_for 50 calls_are "Inhibit 1 Lumaro|Slide show;UnInhibit 1;Inhibit 2 Lumaro|Slide show;UnInhibit 2;" \
     && pass "the second show takes its own hold and gives it back" || fail "the second show's hold does not pair up"
 
-[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
-exit $((failures > 0))
+finish

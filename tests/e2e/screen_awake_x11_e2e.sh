@@ -20,9 +20,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-main_id=
-main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
-main_hidden() { ! main_visible; }
 saver_is() { [ "$("$saver_state")" = "$1" ]; }
 describe_failure() { echo "the saver is $("$saver_state")"; }
 
@@ -37,22 +34,16 @@ make_show() {
 # No session bus answers here: the X server is the only holder there is.
 unset DBUS_SESSION_BUS_ADDRESS
 start_xvfb 640 480
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_private_home
 
 make_show
-(cd "$work/show" && exec "$lumaro") >"$work/lumaro.log" 2>&1 &
-lumaro_pid=$!
-wait_for 150 xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1 \
-    || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
-main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
+start_lumaro
 xset s 1
 
 wait_for 100 saver_is on && pass "before a show the saver comes on after its time-out" \
     || { fail "the saver never came on: nothing to hold off"; exit 1; }
 
-xdotool windowfocus --sync "$main_id" 2>/dev/null
-sleep 0.3
+focus_main
 xdotool key F8
 wait_for 50 main_hidden || { fail "no show started"; exit 1; }
 came_on=0
@@ -67,5 +58,4 @@ xdotool key Escape
 wait_for 50 main_visible && pass "Esc ends the show" || fail "Esc did not end the show"
 wait_for 100 saver_is on && pass "after the show the saver comes on again" || fail "the saver stays off after the show"
 
-[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
-exit $((failures > 0))
+finish

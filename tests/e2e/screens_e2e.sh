@@ -105,11 +105,6 @@ make_show() {
         >"$work/show/lumaro.dst"
 }
 
-main_id=
-main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
-main_hidden() { ! main_visible; }
-main_window_up() { xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1; }
-
 # The main window's centre, "X Y".
 main_centre() {
     local X Y WIDTH HEIGHT
@@ -122,24 +117,6 @@ main_centred_on_primary() {
     local x y
     read -r x y <<<"$(main_centre)"
     [ $((x > 512 ? x - 512 : 512 - x)) -le 2 ] && [ $((y > 384 ? y - 384 : 384 - y)) -le 2 ]
-}
-
-# start_lumaro [SCALES]: SCALES for QT_SCREEN_SCALE_FACTORS, none by default.
-start_lumaro() {
-    (cd "$work/show" && QT_SCREEN_SCALE_FACTORS=${1:-} exec "$lumaro") >"$work/lumaro.log" 2>&1 &
-    lumaro_pid=$!
-    wait_for 150 main_window_up || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
-    main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
-    sleep 0.5
-}
-
-focus_main() {
-    for _ in 1 2 3 4 5; do
-        xdotool windowfocus --sync "$main_id" 2>/dev/null
-        sleep 0.3
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main_id" ] && return 0
-    done
-    echo "cannot give the main window the keyboard focus" >&2
 }
 
 first_screen=1024x768+0+0
@@ -199,8 +176,7 @@ show_from() {
 
 start_xorg_dummy
 two_screens
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_private_home
 make_show
 start_lumaro
 single_width=$(main_width)
@@ -234,11 +210,10 @@ show_from "plugged in again" 1500 300 "$second_screen" 300x200+490+412 "$first_s
 # 1x beside 2x: Qt doubles the primary screen, the second stays at 1. The
 # main window, a dialog, starts twice its size.
 stop_process "$lumaro_pid"
-start_lumaro "DUMMY0=2"
+start_lumaro QT_SCREEN_SCALE_FACTORS="DUMMY0=2"
 [ "$(main_width)" -ge $((2 * single_width - 4)) ] && pass "the main window doubles on the doubled screen" \
     || fail "the main window is $(main_width) wide on the doubled screen, $single_width at 1: no doubling"
 show_from "on the doubled screen" 200 200 "$first_screen" 300x200+362+284 "$second_screen"
 show_from "on the single screen beside it" 1500 300 "$second_screen" 300x200+490+412 "$first_screen"
 
-[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
-exit $((failures > 0))
+finish

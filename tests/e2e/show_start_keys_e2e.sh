@@ -25,20 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-screen_width=1280
-screen_height=1024
 first='#C00000' # the slow first picture
 second='#00B000'
 
-centre_colour() {
-    import -window root -crop "1x1+$((screen_width / 2))+$((screen_height / 2))" -depth 8 txt:- 2>/dev/null \
-        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F'
-}
-showing() { [ "$(centre_colour)" = "$1" ]; }
-
-main_id=
-main_visible() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$main_id"; }
-main_hidden() { ! main_visible; }
 describe_failure() { echo "  the screen's centre: $(centre_colour)"; }
 
 make_show() {
@@ -49,19 +38,9 @@ make_show() {
         >"$work/show/lumaro.dst"
 }
 
-start_lumaro() {
-    (cd "$work/show" && exec "$lumaro") >"$work/lumaro.log" 2>&1 &
-    lumaro_pid=$!
-    wait_for 150 main_visible_any || { echo "the main window never appeared" >&2; cat "$work/lumaro.log" >&2; exit 1; }
-    main_id=$(xdotool search --onlyvisible --name '^Lumaro$' | head -1)
-    sleep 0.5
-}
-main_visible_any() { xdotool search --onlyvisible --name '^Lumaro$' >/dev/null 2>&1; }
-
 # Starts a show with F8 and types $1 as soon as the main window is gone.
 start_and_type() {
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
+    focus_main
     xdotool key F8
     wait_for 50 main_hidden || { fail "F8 started no show"; return 1; }
     xdotool key "$1"
@@ -94,18 +73,12 @@ space_at_start() {
     wait_for 50 main_visible && pass "Esc then ends the paused show" || fail "the paused show did not end"
 }
 
-# The visible "Lumaro" window that is not the main window: a message box.
-question_window() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -vx "$main_id" | head -1; }
-question_up() { [ -n "$(question_window)" ]; }
-question_gone() { ! question_up; }
-
 # A missing picture before the slow one: its question is answered Yes, and
 # Esc follows at once, while the slow picture is decoded.
 esc_after_question() {
     printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nmissing.png\nfirst.png\nsecond.png\n' \
         >"$work/show/lumaro.dst"
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
+    focus_main
     xdotool key F8
     wait_for 50 question_up || { fail "no question for the missing picture"; return 1; }
     xdotool key y
@@ -122,7 +95,7 @@ esc_after_question() {
     [ -z "$seen_second" ] && pass "the show ended before the second slide" || fail "the second slide was shown"
 }
 
-window_gone() { ! xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null | grep -qx "$1"; }
+window_gone() { ! lumaro_windows | grep -qx "$1"; }
 
 # Answers with Return (OK, or Yes as the default) the boxes of one picture
 # that does not load, its own message and the question, as they come up;
@@ -142,8 +115,7 @@ backspace_esc_before_a_bad_picture() {
     printf 'not a picture\n' >"$work/show/broken.png"
     printf '[Settings]\nname=e2e\ndelay=1\nloop=1\ndisplay name=0\n\n[ImageFiles]\nsecond.png\nfirst.png\nbroken.png\n' \
         >"$work/show/lumaro.dst"
-    xdotool windowfocus --sync "$main_id" 2>/dev/null
-    sleep 0.3
+    focus_main
     xdotool key F8
     wait_for 100 showing "$second" || { fail "no first slide ($(centre_colour))"; return 1; }
     xdotool key BackSpace Escape
@@ -163,9 +135,8 @@ backspace_esc_before_a_bad_picture() {
     [ -z "$seen_first" ] && pass "the show ended before the slow picture" || fail "the slow picture was shown"
 }
 
-start_xvfb "$screen_width" "$screen_height"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+start_xvfb 1280 1024
+use_private_home
 
 make_show
 start_lumaro
@@ -174,5 +145,4 @@ space_at_start
 esc_after_question
 backspace_esc_before_a_bad_picture
 
-[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
-exit $((failures > 0))
+finish

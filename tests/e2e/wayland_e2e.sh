@@ -89,15 +89,8 @@ question_on_top() {
     [ -n "$middle" ] && [ "$middle" != "$red" ] && [ "$middle" != "#000000" ]
 }
 
-colour_at() {
-    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null \
-        | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr 'a-f' 'A-F'
-}
-centre() { colour_at $((width / 2)) $((height / 2)); }
 # The panel runs along the top; the backdrop hides it.
 top_corners_black() { [ "$(colour_at 2 2)" = "#000000" ] && [ "$(colour_at $((width - 3)) 2)" = "#000000" ]; }
-showing() { [ "$(centre)" = "$1" ]; }
-showing_other_than() { local now; now=$(centre); [ -n "$now" ] && [ "$now" != "$1" ]; }
 # Whether the strip at the bottom of the screen, where the caption stands,
 # holds a pixel of the colour.
 caption_has() {
@@ -105,7 +98,7 @@ caption_has() {
     count=$(import -window root -crop "${width}x20+0+$((height - 20))" -depth 8 txt:- 2>/dev/null | grep -ci "$1")
     [ "${count:-0}" -gt 0 ]
 }
-describe_failure() { echo "windows:"; windows; echo "centre: $(centre)"; }
+describe_failure() { echo "windows:"; windows; echo "centre: $(centre_colour)"; }
 
 make_show() {
     mkdir -p "$work/show"
@@ -139,7 +132,7 @@ key() { xdotool key "$@"; }
 slides_stay_up() {
     local now seen=""
     for _ in $(seq 30); do
-        now=$(centre)
+        now=$(centre_colour)
         case "$now" in
         "$red" | "$green" | "$blue") ;;
         *) seen="$seen $now" ;;
@@ -159,13 +152,13 @@ play() {
     slides_stay_up
     wait_for 20 caption_has "#DCDCDC" && pass "the caption names the slide" || fail "no caption at the bottom"
     local before
-    before=$(centre)
+    before=$(centre_colour)
     wait_for 30 showing_other_than "$before" && pass "the slides advance by themselves" \
         || fail "the slide stayed past its delay"
 
     key space
     sleep 0.3
-    before=$(centre)
+    before=$(centre_colour)
     wait_for 10 caption_has "#FF0000" && pass "Space pauses: the caption turns red" || fail "no red caption after Space"
     sleep 2.5
     showing "$before" && pass "while paused the slide stays" || fail "the slide changed while paused"
@@ -225,8 +218,7 @@ headless_start_up() {
 }
 
 start_xvfb "$width" "$height"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_private_home
 unset DBUS_SESSION_BUS_ADDRESS
 write_weston_config
 make_show
@@ -237,5 +229,4 @@ start_lumaro && play && question_above_show && second_start
 stop_weston
 headless_start_up
 
-[ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
-exit $((failures > 0))
+finish
