@@ -37,6 +37,25 @@ int codeFor(const heif_error& error)
     return kImgLibUnsupported;
 }
 
+// What libheif holds beside the block while it decodes a picture of this
+// size: its decoded planes (luma, two chroma and alpha, one sample each per
+// pixel at worst, two bytes a sample above 8 bits) and the interleaved 8-bit
+// picture it converts them into before the copy into the block.
+std::uint64_t heifWorkingBytes(std::int64_t width, std::int64_t height, int lumaBits)
+{
+    const std::uint64_t bytesPerSample = lumaBits > 8 ? 2 : 1;
+    return std::uint64_t(width) * std::uint64_t(height) * (4 * bytesPerSample + 4);
+}
+
+// A size within the limits, with libheif's working memory counted into the
+// budget beside the block.
+int checkHeifSize(std::int64_t width, std::int64_t height, int lumaBits)
+{
+    if (const int error = checkPictureSize(width, height); error != kImgLibNoError)
+        return error;
+    return checkPictureSize(width, height, heifWorkingBytes(width, height, lumaBits));
+}
+
 // The primary picture's handle, once the file's structure has been read and
 // the sizes it claims checked.
 int openPrimary(heif_context* context, const std::uint8_t* data, std::size_t size,
@@ -50,14 +69,15 @@ int openPrimary(heif_context* context, const std::uint8_t* data, std::size_t siz
     out.reset(handle);
     if (error.code != heif_error_Ok)
         return codeFor(error);
+    const int lumaBits = heif_image_handle_get_luma_bits_per_pixel(handle);
     if (const int error
-        = checkPictureSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+        = checkHeifSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), lumaBits);
         error != kImgLibNoError)
         return error;
     // A grid or overlay is decoded at its descriptor's size, whatever the
     // picture's properties claim.
     if (const auto canvas = heifCanvasSize(data, size))
-        return checkPictureSize(std::int64_t(canvas->width), std::int64_t(canvas->height));
+        return checkHeifSize(std::int64_t(canvas->width), std::int64_t(canvas->height), lumaBits);
     return kImgLibNoError;
 }
 

@@ -70,7 +70,8 @@
 //   kImgLibMaxPixels pixels and no more than a quarter of the machine's
 //   physical memory holds as a 32-bit block, a file of at most
 //   kImgLibMaxFileBytes. A progressive or multi-scan JPEG's coefficients,
-//   which libjpeg-turbo holds whole while it decodes, count into that
+//   which libjpeg-turbo holds whole while it decodes, and the planes and
+//   picture libheif decodes a HEIF into before the copy, count into that
 //   budget beside the block. Beyond them the answer is kImgLibOutOfMemory.
 //   Bytes that start like a PNG, BMP or GIF but are too short to hold its
 //   header, or hold one that no decoder would accept, are kImgLibUnsupported

@@ -169,6 +169,21 @@ TEST(CodecFormats, HeifGridBeyondThePixelBudgetIsOutOfMemory)
         << "code " << error;
 }
 
+// libheif decodes into planes and a picture of its own before the copy into
+// the block: a size whose block alone fits the budget is still refused when
+// that working memory would not fit beside it.
+TEST(CodecFormats, HeifWorkingMemoryCountsIntoThePixelBudget)
+{
+    constexpr std::uint32_t kSide = 12000; // 576 MB block, about 1.15 GB beside it
+    ScratchDir dir;
+    for (const HeifCodec codec : { HeifCodec::hevc, HeifCodec::av1 }) {
+        const Bytes heif = withHeifSize(encodeHeif(quadrants(kWidth, kHeight), codec), kSide, kSide);
+        int error = 0;
+        EXPECT_FALSE(readDib(dir.write("large", heif), &error));
+        EXPECT_EQ(error, kImgLibOutOfMemory);
+    }
+}
+
 // Half-transparent colours over a transparent and an opaque stripe.
 QImage translucent()
 {
