@@ -10,6 +10,7 @@
 
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -48,14 +49,15 @@ TEST(FileAccess, AnythingButARegularFileIsABadArgument)
     EXPECT_EQ(codeFor(""), kImgLibBadArgument);
 }
 
+// Permission bits do not bind root, so the read is made as an unprivileged
+// account; the folder stays open to it, only the file is shut.
 TEST(FileAccess, AnUnreadableFileIsABadArgument)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
     ScratchDir dir;
     const fs::path file = dir.write("locked.png", encodePng(quadrants(8, 8)));
+    fs::permissions(dir.path(), fs::perms(0755));
     fs::permissions(file, fs::perms::none);
-    EXPECT_EQ(codeFor(file.c_str()), kImgLibBadArgument);
+    runUnprivileged([&] { EXPECT_EQ(codeFor(file.c_str()), kImgLibBadArgument); });
 }
 
 TEST(FileAccess, EmptyAndForeignFilesAreUnsupported)
