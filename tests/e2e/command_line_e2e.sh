@@ -17,12 +17,9 @@ lumaro=$(realpath "$1")
 source "$(dirname "$0")/e2e_support.sh"
 pids=()
 
-cleanup() {
+stop_own_processes() {
     for pid in "${pids[@]}"; do stop_process "$pid"; done
-    stop_process "$xvfb_pid"
-    rm -rf "$work"
 }
-trap cleanup EXIT
 
 red='#C00000'
 green='#00B000'

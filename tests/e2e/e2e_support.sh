@@ -4,6 +4,7 @@
 
 work=$(mktemp -d)
 xvfb_pid=
+lumaro_pid=
 failures=0
 
 # Stops a process the script started, if it still runs.
@@ -11,6 +12,17 @@ stop_process() {
     [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
     return 0
 }
+
+# On exit: the program, what the script's own stop_own_processes stops (a
+# script that starts other processes defines it), the server, and the
+# scratch folder.
+cleanup() {
+    stop_process "$lumaro_pid"
+    if declare -F stop_own_processes >/dev/null; then stop_own_processes; fi
+    stop_process "$xvfb_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 # A script may define describe_failure to print what the screen held.
 fail() {

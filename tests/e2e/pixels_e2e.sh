@@ -8,14 +8,6 @@ set -uo pipefail
 
 lumaro=$(realpath "$1")
 source "$(dirname "$0")/e2e_support.sh"
-lumaro_pid=
-
-cleanup() {
-    stop_process "$lumaro_pid"
-    stop_process "$xvfb_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # name, size, fill (a colour, or "pattern"), the place on the screen.
 fits=(

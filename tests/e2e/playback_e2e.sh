@@ -18,14 +18,6 @@ set -uo pipefail
 
 lumaro=$(realpath "$1")
 source "$(dirname "$0")/e2e_support.sh"
-lumaro_pid=
-
-cleanup() {
-    stop_process "$lumaro_pid"
-    stop_process "$xvfb_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 red='#C00000'
 green='#00B000'

@@ -18,16 +18,9 @@ lumaro=$(realpath "$1")
 saver_state=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 source "$here/e2e_support.sh"
-lumaro_pid=
 service_pid=
 
-cleanup() {
-    stop_process "$lumaro_pid"
-    stop_process "$service_pid"
-    stop_process "$xvfb_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+stop_own_processes() { stop_process "$service_pid"; }
 
 record="$work/calls"
 describe_failure() { echo "calls so far:"; cat "$record" 2>/dev/null; }

@@ -11,14 +11,6 @@ set -uo pipefail
 lumaro=$(realpath "$1")
 saver_state=$(realpath "$2")
 source "$(dirname "$0")/e2e_support.sh"
-lumaro_pid=
-
-cleanup() {
-    stop_process "$lumaro_pid"
-    stop_process "$xvfb_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 saver_is() { [ "$("$saver_state")" = "$1" ]; }
 describe_failure() { echo "the saver is $("$saver_state")"; }

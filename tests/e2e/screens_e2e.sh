@@ -21,21 +21,14 @@ set -uo pipefail
 
 lumaro=$(realpath "$1")
 source "$(dirname "$0")/e2e_support.sh"
-lumaro_pid=
 xorg_pid=
 
 if [ "$(id -u)" -ne 0 ] || ! command -v Xorg >/dev/null; then
     echo "skipped: the two-screen server (Xorg with the dummy driver) needs root and xserver-xorg-core"
-    rm -rf "$work"
     exit 77
 fi
 
-cleanup() {
-    stop_process "$lumaro_pid"
-    stop_process "$xorg_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+stop_own_processes() { stop_process "$xorg_pid"; }
 
 describe_failure() {
     echo "  screens: $(xrandr --listmonitors 2>/dev/null | tail -n +2 | tr -s ' ' | tr '\n' ';')"

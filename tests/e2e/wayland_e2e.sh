@@ -22,16 +22,9 @@ set -uo pipefail
 
 lumaro=$(realpath "$1")
 source "$(dirname "$0")/e2e_support.sh"
-lumaro_pid=
 weston_pid=
 
-cleanup() {
-    stop_process "$lumaro_pid"
-    stop_process "$weston_pid"
-    stop_process "$xvfb_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+stop_own_processes() { stop_process "$weston_pid"; }
 
 width=1024
 height=768
