@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
@@ -10,6 +8,7 @@
 #include "platform/scripted/ScriptedPlatform.h"
 #include "res/Commands.h"
 #include "show/ProfileKeys.h"
+#include "tests/app/ShowFolder.h"
 
 namespace {
 
@@ -31,9 +30,7 @@ class CloseDuringShow : public testing::TestWithParam<CloseCase> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+        ASSERT_NO_FATAL_FAILURE(folder_.enter());
         QImage picture(8, 6, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         ASSERT_TRUE(picture.save("a.png"));
@@ -44,11 +41,8 @@ protected:
         list.close();
         platform_.profile.writeInt(profile::kSection, profile::kDelay, kDelayMs / 1000);
     }
-    void TearDown() override { QDir::setCurrent(previous_); }
-
     ScriptedPlatform platform_;
-    QTemporaryDir folder_;
-    QString previous_;
+    ShowFolder folder_;
 };
 
 TEST_P(CloseDuringShow, EndsTheShowThenClosesOnceTheRunLoopHasReturned)

@@ -2,12 +2,9 @@
 
 #include <functional>
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
-
 #include "app/MainWindow.h"
 #include "platform/scripted/ScriptedPlatform.h"
+#include "tests/app/ShowFolder.h"
 
 namespace {
 
@@ -21,20 +18,11 @@ class MainWindowPlace : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(folder_.path()));
-        QFile file("lumaro.dst");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.close();
+        ASSERT_NO_FATAL_FAILURE(folder_.enter());
         platform_.display.setScreens({ kLaptop, kProjector });
         window_ = std::make_unique<MainWindow>(platform_.services());
     }
-    void TearDown() override
-    {
-        window_.reset();
-        QDir::setCurrent(previous_);
-    }
+    void TearDown() override { window_.reset(); }
 
     QPoint frameCentre() const
     {
@@ -43,8 +31,7 @@ protected:
     }
 
     platform::scripted::ScriptedPlatform platform_;
-    QTemporaryDir folder_;
-    QString previous_;
+    ShowFolder folder_;
     std::unique_ptr<MainWindow> window_;
 };
 

@@ -4,7 +4,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -19,31 +18,17 @@
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
 #include "show/ProfileKeys.h"
+#include "tests/app/ShowFolder.h"
 
 namespace {
 
 using platform::scripted::ScriptedPlatform;
 
-// Runs each test in a folder of its own holding an empty list file
-// "lumaro.dst": the settings load opens it without a message, and a show of
-// it starts and ends at once with its read error, which tells that it ran.
+// Runs each test in a folder of its own (ShowFolder); a show of its empty
+// list ends at once with its read error, which tells that it ran.
 class MainWindowTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(folder_.path()));
-        writeFile("lumaro.dst", "");
-    }
-    void TearDown() override { QDir::setCurrent(previous_); }
-
-    static void writeFile(const char* name, const QByteArray& bytes)
-    {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(folder_.enter()); }
 
     std::unique_ptr<MainWindow> makeWindow() { return std::make_unique<MainWindow>(platform_.services()); }
 
@@ -83,8 +68,7 @@ protected:
     }
 
     ScriptedPlatform platform_;
-    QTemporaryDir folder_;
-    QString previous_;
+    ShowFolder folder_;
 };
 
 const char* const kWarning256

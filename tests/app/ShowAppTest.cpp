@@ -5,7 +5,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -15,6 +14,7 @@
 #include "res/PanelTemplates.h"
 #include "show/ControlPanel.h"
 #include "show/ProfileKeys.h"
+#include "tests/app/ShowFolder.h"
 
 namespace {
 
@@ -40,21 +40,13 @@ class ShowAppTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(folder_.path()));
-        QFile list("lumaro.dst");
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        ASSERT_NO_FATAL_FAILURE(folder_.enter());
         previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         QDir().mkdir("runtime");
         QFile::setPermissions("runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QDir("runtime").absolutePath().toLocal8Bit());
     }
-    void TearDown() override
-    {
-        qputenv("XDG_RUNTIME_DIR", previousRuntime_);
-        QDir::setCurrent(previous_);
-    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", previousRuntime_); }
 
     MainWindow& startActive(ShowApp& app, const std::string& showFile = {})
     {
@@ -74,8 +66,7 @@ protected:
     }
 
     ScriptedPlatform platform_;
-    QTemporaryDir folder_;
-    QString previous_;
+    ShowFolder folder_;
     QByteArray previousRuntime_;
 };
 
