@@ -44,6 +44,16 @@ DistributionWriter::OutputFilter afterBytes(std::size_t budget, const std::funct
         [=](showformat::ByteSink& output) { return std::make_unique<BudgetSink>(output, budget, onSpent); };
 }
 
+// Picture lines "<stem><n><suffix>", n the length so far so that no two are
+// alike, until they hold at least `bytes` bytes.
+std::string pictureLines(std::size_t bytes, const std::string& stem, const std::string& suffix)
+{
+    std::string lines;
+    while (lines.size() < bytes)
+        lines += stem + std::to_string(lines.size()) + suffix + "\n";
+    return lines;
+}
+
 // A tmpfs mounted on a folder for the life of the object (needs the right to
 // mount, which a test run as root normally has).
 class TmpfsMount {
@@ -167,9 +177,7 @@ TEST_F(WriterFaultTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
     TmpfsMount mount(shows, "size=64k");
     if (!mount.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here";
-    std::string pictures;
-    while (pictures.size() < std::size_t(40) * 1024)
-        pictures += "picture-" + std::to_string(pictures.size()) + ".bmp\n";
+    const std::string pictures = pictureLines(std::size_t(40) * 1024, "picture-", ".bmp");
     list = folder.write("full/summer.lst", pictures);
     output = folder.write("full/summer.dst", kOldBytes);
     ASSERT_EQ(readBytes(list), pictures) << "the fixture itself must fit";
@@ -200,9 +208,7 @@ TEST_F(WriterFaultTest, FullDiskDuringAnInPlaceRewritePutsTheOldBytesBack)
     TmpfsMount mount(shows, "size=256k");
     if (!mount.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here";
-    std::string pictures;
-    while (pictures.size() < std::size_t(150) * 1024)
-        pictures += "picture-" + std::to_string(pictures.size()) + ".bmp\n";
+    const std::string pictures = pictureLines(std::size_t(150) * 1024, "picture-", ".bmp");
     list = folder.write("full/summer.lst", pictures);
     output = folder.write("full/summer.dst", kOldBytes);
     std::filesystem::create_hard_link(output, shows / "copy.dst");
@@ -217,10 +223,7 @@ TEST_F(WriterFaultTest, FullDiskDuringAnInPlaceRewritePutsTheOldBytesBack)
 
 TEST_F(WriterFaultTest, KilledInTheMiddleOfALargeWriteLeavesTheOldFile)
 {
-    std::string pictures;
-    while (pictures.size() < std::size_t(4) * 1024 * 1024)
-        pictures += "pictures/holiday-" + std::to_string(pictures.size()) + ".jpg\n";
-    folder.write("summer.lst", pictures);
+    folder.write("summer.lst", pictureLines(std::size_t(4) * 1024 * 1024, "pictures/holiday-", ".jpg"));
     constexpr std::size_t kKillAfter = std::size_t(1024) * 1024;
 
     const pid_t child = ::fork();
