@@ -20,6 +20,10 @@ namespace {
 
 using platform::scripted::ScriptedPlatform;
 
+// How long the running copy may take to come forward: it does in
+// milliseconds, but a sanitizer build on a loaded machine can be slow.
+constexpr int kPatienceMs = 10000;
+
 // Counts the key releases that reach a widget.
 class ReleaseCounter : public QObject {
 public:
@@ -93,7 +97,7 @@ TEST_F(ShowAppTest, ASecondStartBringsTheHiddenFirstForwardAndMakesNoWindow)
 
     QElapsedTimer timer;
     timer.start();
-    while (!window.isVisible() && timer.elapsed() < 2000) {
+    while (!window.isVisible() && timer.elapsed() < kPatienceMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_TRUE(window.isVisible());
@@ -249,7 +253,7 @@ TEST_P(HandOverTest, ALaterStartMovesAnIdleFullCopyOnly)
     ShowApp second(secondPlatform.services());
     const QString given = test.file ? show : target;
     EXPECT_EQ(second.startUp(given.toStdString()), ShowApp::StartUp::HandedOver);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 2000)) << "the copy comes forward";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, kPatienceMs)) << "the copy comes forward";
     QCoreApplication::processEvents();
     if (test.busy) {
         platform_.pump.endPump();

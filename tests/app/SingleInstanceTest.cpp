@@ -32,12 +32,16 @@ std::string uniqueTitle(const char* what)
     return std::string("LumaroTest-") + what + "-" + std::to_string(::getpid());
 }
 
-// Processes events until the condition holds or two seconds have passed.
+// How long a wait for another copy's answer may take: it comes in
+// milliseconds, but a sanitizer build on a loaded machine can be slow.
+constexpr int kPatienceMs = 10000;
+
+// Processes events until the condition holds or kPatienceMs have passed.
 template <typename Condition> bool processEventsUntil(Condition condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 2000) {
+    while (!condition() && timer.elapsed() < kPatienceMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return condition();
@@ -158,9 +162,9 @@ TEST_P(MalformedRequestTest, IsDropped)
 
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(first.serverName()));
-    ASSERT_TRUE(socket.waitForConnected(1000));
+    ASSERT_TRUE(socket.waitForConnected(kPatienceMs));
     socket.write(GetParam().bytes);
-    socket.waitForBytesWritten(1000);
+    socket.waitForBytesWritten(kPatienceMs);
     socket.disconnectFromServer();
     QElapsedTimer timer;
     timer.start();
