@@ -49,8 +49,10 @@ DistributionWriter::OutputFilter afterBytes(std::size_t budget, const std::funct
 std::string pictureLines(std::size_t bytes, const std::string& stem, const std::string& suffix)
 {
     std::string lines;
-    while (lines.size() < bytes)
-        lines += stem + std::to_string(lines.size()) + suffix + "\n";
+    while (lines.size() < bytes) {
+        const std::string n = std::to_string(lines.size());
+        lines.append(stem).append(n).append(suffix).append("\n");
+    }
     return lines;
 }
 
