@@ -30,6 +30,17 @@ make_show() {
         >"$work/show/lumaro.dst"
 }
 
+# Waits up to 30 s for the main window to come back, and sets seen when the
+# screen's centre showed the colour $1 meanwhile.
+watch_until_main_back() {
+    seen=
+    for _ in $(seq 300); do
+        main_visible && break
+        showing "$1" && seen=1
+        sleep 0.1
+    done
+}
+
 # Starts a show with F8 and types $1 as soon as the main window is gone.
 start_and_type() {
     focus_main
@@ -43,15 +54,10 @@ start_and_type() {
 # Esc before the first slide: the show ends, and the second slide never comes.
 esc_at_start() {
     start_and_type Escape || return 1
-    local seen_second=
-    for _ in $(seq 300); do
-        main_visible && break
-        showing "$second" && seen_second=1
-        sleep 0.1
-    done
+    watch_until_main_back "$second"
     main_visible && pass "Esc typed before the first slide ends the show" \
         || { fail "the show went on after Esc"; xdotool key Escape; wait_for 50 main_visible; return 1; }
-    [ -z "$seen_second" ] && pass "the show ended before the second slide" || fail "the second slide was shown"
+    [ -z "$seen" ] && pass "the show ended before the second slide" || fail "the second slide was shown"
 }
 
 # Space before the first slide: the first slide comes and stays.
@@ -76,15 +82,10 @@ esc_after_question() {
     xdotool key y
     wait_for 50 question_gone || { fail "Yes did not answer the question"; return 1; }
     xdotool key Escape
-    local seen_second=
-    for _ in $(seq 300); do
-        main_visible && break
-        showing "$second" && seen_second=1
-        sleep 0.1
-    done
+    watch_until_main_back "$second"
     main_visible && pass "Esc typed after a question ends the show" \
         || { fail "the show went on after Esc"; xdotool key Escape; wait_for 50 main_visible; return 1; }
-    [ -z "$seen_second" ] && pass "the show ended before the second slide" || fail "the second slide was shown"
+    [ -z "$seen" ] && pass "the show ended before the second slide" || fail "the second slide was shown"
 }
 
 window_gone() { ! lumaro_windows | grep -qx "$1"; }
@@ -116,15 +117,10 @@ backspace_esc_before_a_bad_picture() {
     answered=$(answer_boxes)
     [ "$answered" -gt 0 ] && pass "the boxes of the picture that does not load answer their keys ($answered)" \
         || { fail "no box for the picture that does not load"; return 1; }
-    local seen_first=
-    for _ in $(seq 300); do
-        main_visible && break
-        showing "$first" && seen_first=1
-        sleep 0.1
-    done
+    watch_until_main_back "$first"
     main_visible && pass "Esc typed with Backspace ends the show after the boxes" \
         || { fail "the show went on after the boxes: the Esc was lost"; xdotool key Escape; wait_for 50 main_visible; return 1; }
-    [ -z "$seen_first" ] && pass "the show ended before the slow picture" || fail "the slow picture was shown"
+    [ -z "$seen" ] && pass "the show ended before the slow picture" || fail "the slow picture was shown"
 }
 
 start_xvfb 1280 1024
