@@ -15,8 +15,6 @@ namespace platform {
 // hold still taken when this object goes is released with it.
 class QtScreenSaver : public ScreenSaver {
 public:
-    enum class Holder { None, SessionBus, XServer };
-
     // The application name is what the desktop shows the user about the hold.
     explicit QtScreenSaver(const std::string& applicationName);
     ~QtScreenSaver() override;
@@ -26,13 +24,12 @@ public:
     void inhibit() override;
     void release() override;
 
-    // Who holds the screen awake now; None between holds.
-    Holder holder() const { return holder_; }
-
 private:
+    enum class Holder { None, SessionBus, XServer };
+
     DBusScreenSaver bus_;
     X11ScreenSaver server_;
-    Holder holder_ = Holder::None;
+    Holder holder_ = Holder::None; // who holds the screen awake now; None between holds
 };
 
 } // namespace platform
