@@ -72,9 +72,12 @@ make_set() {
     size=$(set_size "$set")
     format=$(set_format "$set")
     folder="$out/pictures/$set"
-    # JPEG at quality 90, PNG at the writer's default compression and filters.
+    # JPEG at quality 90; PNG as a camera's or an editor's export is, 8-bit
+    # RGB (ImageMagick would keep its own 16-bit depth and add an alpha
+    # channel), at the writer's default compression and filters.
     local quality=()
     [ "$format" = jpg ] && quality=(-quality 90)
+    [ "$format" = png ] && quality=(-alpha off -depth 8)
     local stamp="plasma 1/4, noise 0.3, block 1/5, ${quality[*]}, ${colours[*]}"
     [ -f "$folder/stamp" ] && [ "$(cat "$folder/stamp")" = "$stamp" ] && return 0
     rm -rf "$folder" && mkdir -p "$folder"
