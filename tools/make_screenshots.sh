@@ -19,7 +19,9 @@ trap cleanup EXIT
 # Xvfb picks a free display and writes its number to descriptor 3 once it
 # listens: one that looks free by our /tmp may be taken by a server whose
 # /tmp is another, and the pictures would then be of someone else's window.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# -noreset: a server that resets when its last client leaves refuses the
+# clients that connect meanwhile, and the probe below leaves at once.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do grep -q . "$work/display" && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
