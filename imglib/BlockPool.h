@@ -14,7 +14,7 @@ inline constexpr std::size_t kSpareSlackDivisor = 4;
 inline constexpr std::size_t kMaxSpareBytes = std::size_t(512) << 20;
 
 // The memory behind every PackedDib. Each block is its own anonymous mapping
-// (transparent huge pages requested for large ones) with a small private
+// with a small private
 // prefix in front of the header that records the mapping. DIBFree hands a
 // block back here. While another block is still live (the picture on the
 // screen while the next one replaces it) the pool keeps the released block as

@@ -89,8 +89,7 @@
 // no more than it and wastes at most a quarter of it reuses it, so that
 // same-sized pictures in a row do not pay for fresh pages. Releasing the last
 // live block (the end of a show) returns it and the spare to the system.
-// Fresh blocks are populated at once, and those of 2 MiB and more ask for
-// transparent huge pages. Besides the block a load holds the decoder's
+// Fresh blocks are populated at once. Besides the block a load holds the decoder's
 // working memory; the file's bytes only for formats whose decoder needs them
 // whole (JPEG, HEIF, JPEG XL, SVG, XPM, TGA: in a mapping of their own,
 // returned when the load ends), while PNG, GIF, still WebP, BMP, PBM/PGM/PPM

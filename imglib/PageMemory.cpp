@@ -36,8 +36,8 @@ std::uintptr_t roundUp(std::uintptr_t value, std::uintptr_t unit)
 }
 
 // Every byte is about to be written: the kernel zeroes the pages in one call
-// (huge pages where it has them) rather than fault by fault. A kernel older
-// than 5.14 refuses the request and the pages fault in as they are written.
+// rather than fault by fault. A kernel older than 5.14 refuses the request
+// and the pages fault in as they are written.
 void populate(void* start, std::size_t bytes)
 {
     madvise(start, bytes, MADV_POPULATE_WRITE);
@@ -65,8 +65,12 @@ void* mapPages(std::size_t bytes)
     const std::uintptr_t end = roundUp(aligned + bytes, 4096);
     if (first + span > end)
         munmap(reinterpret_cast<void*>(end), first + span - end);
+    // On a huge-page boundary, so that a system that hands out huge pages
+    // unasked can. They are not asked for: where asked-for huge pages are
+    // compacted on demand, populating a fresh 96 MB block took from 2 to
+    // 185 ms, against a steady 22 to 25 ms in small pages, and the stall fell
+    // on the first slide of a show.
     void* start = reinterpret_cast<void*>(aligned);
-    madvise(start, bytes, MADV_HUGEPAGE);
     populate(start, bytes);
     return start;
 }
