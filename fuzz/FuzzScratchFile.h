@@ -9,14 +9,15 @@
 #include <unistd.h>
 
 // One scratch file per fuzzing process, in $TMPDIR (or /tmp), that each input
-// is written to before the code under test reads it as a file. Removed when
-// the process ends normally.
+// is written to before the code under test reads it as a file: named
+// stem.PID followed by `suffix`. Removed when the process ends normally.
 class FuzzScratchFile {
 public:
-    explicit FuzzScratchFile(const std::string& stem)
+    explicit FuzzScratchFile(const std::string& stem, const std::string& suffix = "")
     {
         const char* tmp = std::getenv("TMPDIR");
-        path_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + stem + "." + std::to_string(getpid());
+        path_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + stem + "." + std::to_string(getpid())
+            + suffix;
     }
     ~FuzzScratchFile() { unlink(path_.c_str()); }
     FuzzScratchFile(const FuzzScratchFile&) = delete;

@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "fuzz/FuzzScratchFile.h"
 #include "imglib/ImgLib.h"
 
 namespace {
@@ -28,38 +27,21 @@ constexpr int kDither = 1;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
+// A scratch file for each suffix; an input goes to the one its length picks.
 class ScratchFiles {
 public:
     ScratchFiles()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string folder = tmp != nullptr ? tmp : "/tmp";
-        for (std::size_t i = 0; i < kSuffixes.size(); ++i)
-            paths_[i] = folder + "/fuzz_read_dib." + std::to_string(getpid()) + kSuffixes[i];
-    }
-    ~ScratchFiles()
-    {
-        for (const std::string& path : paths_)
-            unlink(path.c_str());
+        for (const char* suffix : kSuffixes)
+            files_.push_back(std::make_unique<FuzzScratchFile>("fuzz_read_dib", suffix));
     }
     const std::string& write(const std::uint8_t* data, std::size_t size)
     {
-        const std::string& path = paths_[size % paths_.size()];
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            std::abort();
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t wrote = ::write(fd, data + done, size - done);
-            if (wrote <= 0)
-                std::abort();
-            done += std::size_t(wrote);
-        }
-        close(fd);
-        return path;
+        return files_[size % files_.size()]->write(data, size);
     }
 
 private:
-    std::array<std::string, kSuffixes.size()> paths_;
+    std::vector<std::unique_ptr<FuzzScratchFile>> files_;
 };
 
 void exercise(PackedDib* dib)
