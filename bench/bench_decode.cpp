@@ -48,6 +48,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "bench/BenchSupport.h"
 #include "imglib/ImgLib.h"
 
 namespace {
@@ -101,17 +102,8 @@ const Format kFormats[] = {
 // Gradients, grain and soft shapes: content that compresses like a photograph.
 QImage photograph(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(7);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int grain = int(random.generate() & 15u) - 8;
-            row[x] = qRgb(std::clamp(x * 200 / width + 30 + grain, 0, 255),
-                std::clamp(y * 180 / height + 40 + grain, 0, 255),
-                std::clamp(160 - x * 60 / width + grain, 0, 255));
-        }
-    }
+    QImage image = bench::gradientWithGrain(width, height, random);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

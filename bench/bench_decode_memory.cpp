@@ -24,6 +24,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "imglib/ImgLib.h"
 
 namespace {
@@ -33,15 +34,7 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// A field of /proc/self/status, in bytes.
-double statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) * 1024.0;
-    return 0;
-}
+using bench::statusBytes;
 
 double residentBytes()
 {
@@ -160,18 +153,8 @@ Bytes ppmClaiming(int width, int height)
 
 QImage photograph(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(11);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int grain = int(random.generate() & 15u) - 8;
-            row[x] = qRgb(std::clamp(x * 200 / width + 30 + grain, 0, 255),
-                std::clamp(y * 180 / height + 40 + grain, 0, 255),
-                std::clamp(160 - x * 60 / width + grain, 0, 255));
-        }
-    }
-    return image;
+    return bench::gradientWithGrain(width, height, random);
 }
 
 fs::path writeFile(const std::string& name, const Bytes& bytes)

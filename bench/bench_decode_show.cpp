@@ -33,6 +33,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "picture/ImgLibAdapter.h"
 #include "picture/SlideViewer.h"
 #include "platform/QtPlatform.h"
@@ -66,14 +67,7 @@ public:
     }
 };
 
-double statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) * 1024.0;
-    return 0;
-}
+using bench::statusBytes;
 
 double msSince(Clock::time_point start)
 {
@@ -88,17 +82,8 @@ double median(std::vector<double> values)
 
 QImage photograph(unsigned seed)
 {
-    QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
     QRandomGenerator random(seed);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kPictureWidth; ++x) {
-            const int grain = int(random.generate() & 15u) - 8;
-            row[x] = qRgb(std::clamp(x * 200 / kPictureWidth + 30 + grain, 0, 255),
-                std::clamp(y * 180 / kPictureHeight + 40 + grain, 0, 255),
-                std::clamp(160 - x * 60 / kPictureWidth + grain, 0, 255));
-        }
-    }
+    QImage image = bench::gradientWithGrain(kPictureWidth, kPictureHeight, random);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
