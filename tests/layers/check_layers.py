@@ -79,7 +79,7 @@ def main():
     for fault in faults + links:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the floors table (README, Layout); "
+        print(f"{len(faults)} include(s) against the floors table (docs/DEVELOPING.md, Layout); "
               "include only the same folder or one on a floor below it")
     if links:
         print(f"{len(links)} link(s) to mend: a folder's LIBS names exactly the folders it includes")
