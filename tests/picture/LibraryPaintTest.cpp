@@ -3,7 +3,7 @@
 #include <QtGui/QImageReader>
 
 #include "picture/ImgLibAdapter.h"
-#include "tests/viewer/ViewerFixture.h"
+#include "tests/picture/ViewerFixture.h"
 
 namespace viewer_test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/writer/WriterFixture.h"
+#include "tests/show/WriterFixture.h"
 
 namespace {
 

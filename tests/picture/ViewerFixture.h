@@ -10,7 +10,7 @@
 
 #include "picture/SlideViewer.h"
 #include "platform/scripted/ScriptedPlatform.h"
-#include "tests/viewer/SpyLibrary.h"
+#include "tests/picture/SpyLibrary.h"
 
 namespace viewer_test {
 

@@ -1,4 +1,4 @@
-#include "tests/viewer/SpyLibrary.h"
+#include "tests/picture/SpyLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/show/WriterFixture.h"
 #include "tests/support/Unprivileged.h"
-#include "tests/writer/WriterFixture.h"
 
 namespace {
 

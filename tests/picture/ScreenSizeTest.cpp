@@ -1,4 +1,4 @@
-#include "tests/viewer/ViewerFixture.h"
+#include "tests/picture/ViewerFixture.h"
 
 namespace viewer_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <QtCore/QEvent>
 
 #include "platform/QtEventPump.h"
+#include "tests/picture/ViewerFixture.h"
 #include "tests/qtplatform/PumpTestSupport.h"
-#include "tests/viewer/ViewerFixture.h"
 
 namespace viewer_test {
 namespace {

@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "tests/viewer/ViewerFixture.h"
+#include "tests/picture/ViewerFixture.h"
 
 namespace viewer_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 
-#include "tests/viewer/ViewerFixture.h"
+#include "tests/picture/ViewerFixture.h"
 
 namespace viewer_test {
 namespace {

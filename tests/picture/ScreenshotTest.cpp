@@ -6,7 +6,7 @@
 #include <QtGui/QScreen>
 
 #include "playback/CaptionBar.h"
-#include "tests/viewer/ViewerFixture.h"
+#include "tests/picture/ViewerFixture.h"
 
 namespace viewer_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/viewer/ViewerFixture.h"
+#include "tests/picture/ViewerFixture.h"
 
 #include <QtCore/QFile>
 #include <QtWidgets/QWidget>

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/writer/WriterFixture.h"
+#include "tests/show/WriterFixture.h"
 
 namespace {
 
