@@ -101,12 +101,28 @@ bool DistributionWriter::copyPictureLines(platform::LineReader& source, std::FIL
 
 bool DistributionWriter::writeOutput(const std::string& outputPath, platform::FileHandle temporary)
 {
-    platform::ReplacementFile output;
-    // A path longer than a path buffer could never become the current file.
-    if (outputPath.size() > PathText::kMaxChars || !output.open(outputPath)) {
+    // The output's temporary file is gone before any box goes up: a process
+    // killed while the user reads the message leaves nothing behind.
+    switch (writeOutputFile(outputPath, std::move(temporary))) {
+    case OutputResult::Written:
+        return true;
+    case OutputResult::OpenFailed:
         report(fillMessage(kOutputOpenError, { outputPath }));
         return false;
+    case OutputResult::WriteFailed:
+        report(kWriteError);
+        return false;
     }
+    return false;
+}
+
+DistributionWriter::OutputResult DistributionWriter::writeOutputFile(
+    const std::string& outputPath, platform::FileHandle temporary)
+{
+    platform::ReplacementFile output;
+    // A path longer than a path buffer could never become the current file.
+    if (outputPath.size() > PathText::kMaxChars || !output.open(outputPath))
+        return OutputResult::OpenFailed;
     platform::LineReader pictures;
     if (std::fseek(temporary.get(), 0, SEEK_SET) == 0)
         pictures = platform::LineReader(std::move(temporary), platform::LineReader::LineEnds::Binary);
@@ -114,13 +130,11 @@ bool DistributionWriter::writeOutput(const std::string& outputPath, platform::Fi
     std::unique_ptr<showformat::ByteSink> filtered = outputFilter_ ? outputFilter_(fileSink) : nullptr;
     showformat::ByteSink& sink = filtered ? *filtered : fileSink;
     const showformat::DistributionHeader header { distributorName(), state_.settings };
-    if (!pictures.isOpen()
-        || showformat::writeDistributionBytes(header, pictures, sink) != showformat::CopyResult::Complete
-        || !output.commit()) {
-        report(kWriteError);
-        return false;
-    }
-    return true;
+    const bool written = pictures.isOpen()
+        && showformat::writeDistributionBytes(header, pictures, sink) == showformat::CopyResult::Complete
+        && output.commit();
+    // An output not committed removes its temporary file as it goes, here.
+    return written ? OutputResult::Written : OutputResult::WriteFailed;
 }
 
 void DistributionWriter::adoptWrittenFile(const std::string& outputPath)

@@ -54,6 +54,10 @@ private:
     PathText distributorName() const;
     bool copyPictureLines(platform::LineReader& source, std::FILE* temporary);
     bool writeOutput(const std::string& outputPath, platform::FileHandle temporary);
+    enum class OutputResult { Written, OpenFailed, WriteFailed };
+    // Writes the output; every file it made but did not put in place is
+    // removed by the time it returns.
+    OutputResult writeOutputFile(const std::string& outputPath, platform::FileHandle temporary);
     void adoptWrittenFile(const std::string& outputPath);
     void report(const std::string& text);
 

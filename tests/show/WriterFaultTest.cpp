@@ -248,6 +248,42 @@ TEST_F(WriterFaultTest, KilledInTheMiddleOfALargeWriteLeavesTheOldFile)
     EXPECT_GT(partial, kKillAfter / 2) << "the kill came when the new file was well under way";
 }
 
+TEST_F(WriterFaultTest, KilledWhileItsErrorBoxIsUpLeavesNoTemporary)
+{
+    // The user may end the program rather than answer the box; whatever the
+    // failure, nothing of the write may be left in the folder by then.
+    struct Failure {
+        const char* what;
+        DistributionWriter::OutputFilter filter;
+    };
+    const std::vector<Failure> failures {
+        { "a failed write", afterBytes(3, [] { return false; }) },
+        { "a read-back that is no distribution file",
+            [](showformat::ByteSink&) {
+                struct Swallow : showformat::ByteSink {
+                    bool write(std::string_view) override { return true; }
+                };
+                return std::make_unique<Swallow>();
+            } },
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writer.setOutputFilter(failure.filter);
+            scripted.boxes.onShow = [](const auto&) { ::raise(SIGKILL); };
+            writer.writeDistributionFile(list);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child must die in its box";
+        for (const std::string& name : filesIn(folder.path()))
+            EXPECT_EQ(name.find(".lumaro-write-"), std::string::npos) << name;
+    }
+}
+
 TEST_F(WriterFaultTest, WrittenFileThatReadsBackAsAListIsReported)
 {
     // A file that, read back, holds no picture-section line.
