@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <QtCore/QCommandLineParser>
-#include <QtCore/QFile>
 #include <QtCore/QStringList>
 
 #include "res/Commands.h"
@@ -25,10 +25,57 @@ std::string messageFor(const std::string& path, const std::string& problem)
     return std::string(kProgram) + ": " + path + ": " + problem + "\n";
 }
 
-std::string usageError(const QString& problem)
+// The arguments reach the parser one byte a character (Latin-1), so that
+// every byte string, valid in the locale's encoding or not, comes back
+// exactly as it was given.
+QString argumentText(const char* argument)
 {
-    return std::string(kProgram) + ": " + problem.toStdString() + "\nTry '" + kProgram
-        + " --help' for more information.\n";
+    return QString::fromLatin1(argument);
+}
+
+std::string argumentBytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+// problem: our words (UTF-8) around the words the user gave, which stand as
+// their bytes.
+std::string usageError(const std::string& problem)
+{
+    return std::string(kProgram) + ": " + problem + "\nTry '" + kProgram + " --help' for more information.\n";
+}
+
+std::vector<QCommandLineOption> optionRowsOf()
+{
+    std::vector<QCommandLineOption> options;
+    for (const ShowOptionRow& row : showOptionRows()) {
+        const QString name = QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+        const QString help = QString::fromUtf8(row.help.data(), static_cast<qsizetype>(row.help.size()));
+        options.push_back(
+            row.isSwitch ? QCommandLineOption(name, help) : QCommandLineOption(name, help, "VALUE"));
+    }
+    return options;
+}
+
+// The table's options that the parser saw; false, with a usage error, for a
+// value the option does not take.
+bool takeShowOptions(
+    const QCommandLineParser& parser, const std::vector<QCommandLineOption>& options, CommandLine& result)
+{
+    const auto rows = showOptionRows();
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const ShowOptionRow& row = rows[index];
+        if (!parser.isSet(options[index]))
+            continue;
+        const std::string text = row.isSwitch ? "1" : argumentBytes(parser.value(options[index]));
+        ShowOptions check;
+        if (!row.parse(text, check)) {
+            result.text = usageError("--" + std::string(row.name) + ": not a value: " + text);
+            return false;
+        }
+        result.options.push_back({ std::string(row.name), text });
+    }
+    return true;
 }
 
 // Qt's help names the program after argv[0], or after a placeholder when no
@@ -76,7 +123,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
 {
     QStringList arguments { kProgram };
     for (int index = 1; index < argc; ++index) {
-        arguments << QFile::decodeName(argv[index]);
+        arguments << argumentText(argv[index]);
     }
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
@@ -84,6 +131,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     const QCommandLineOption version({ "v", "version" }, "Shows the program's name and version and exits.");
     parser.addOption(help);
     parser.addOption(version);
+    const std::vector<QCommandLineOption> showOptions = optionRowsOf();
+    for (const QCommandLineOption& option : showOptions) {
+        parser.addOption(option);
+    }
     parser.addPositionalArgument("PATH",
         "A slide-show file (a list or a distribution file) to open, or a folder to start in.",
         "[SHOW-FILE | FOLDER]");
@@ -91,18 +142,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     CommandLine result;
     if (!parser.parse(arguments)) {
         result.action = CommandLine::Action::Fail;
-        result.text = usageError(parser.errorText());
+        result.text = usageError(argumentBytes(parser.errorText()));
     } else if (parser.isSet(help)) {
         result.action = CommandLine::Action::PrintHelp;
         result.text = helpText(parser);
     } else if (parser.isSet(version)) {
         result.action = CommandLine::Action::PrintVersion;
         result.text = std::string(kWindowTitle) + " " + LUMARO_VERSION + "\n";
+    } else if (!takeShowOptions(parser, showOptions, result)) {
+        result.action = CommandLine::Action::Fail;
     } else if (parser.positionalArguments().size() > 1) {
         result.action = CommandLine::Action::Fail;
         result.text = usageError("give one show file or folder at most");
     } else if (parser.positionalArguments().size() == 1) {
-        const std::string path = QFile::encodeName(parser.positionalArguments().first()).toStdString();
+        const std::string path = argumentBytes(parser.positionalArguments().first());
         if (auto place = startPlaceOf(path, result.text)) {
             result.place = *place;
             result.path = place->showFile.empty() ? place->folder : place->showFile;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/ShowOptions.h"
+
 // Where a start puts the program: the working folder it runs in and, in full
 // mode, the show it opens in place of the profile's.
 struct StartPlace {
@@ -28,10 +30,14 @@ struct CommandLine {
     // folder is another); empty when none was given.
     std::string path;
     StartPlace place;
+    // The presentation options named (valid texts, in the table's order).
+    OptionTexts options;
 };
 
-// Reads argv[1..argc-1]; argv[0] is not looked at. Asks the file system
-// whether the argument is a folder or a regular file and touches nothing.
+// Reads argv[1..argc-1]; argv[0] is not looked at. Paths are taken as the
+// bytes they are (a name need not be valid in any encoding). Asks the file
+// system whether the argument is a folder or a regular file and touches
+// nothing.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The place a path starts the program in: a folder is the working folder; a

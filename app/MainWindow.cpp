@@ -40,7 +40,8 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
 
 } // namespace
 
-MainWindow::MainWindow(platform::Platform services, std::string_view startShowFile)
+MainWindow::MainWindow(
+    platform::Platform services, std::string_view startShowFile, const OptionTexts& commandLineOptions)
     : services_(services)
 {
     const auto command = [this](int number) { onCommand(number); };
@@ -58,6 +59,7 @@ MainWindow::MainWindow(platform::Platform services, std::string_view startShowFi
     captionBar_->attachTo(viewer_->backdropWidget());
     settings_ = std::make_unique<SettingsController>(state_, *controlPanel_, services_);
     runner_ = std::make_unique<SlideShowRunner>(state_, *settings_, *this, *captionBar_, *viewer_, services_);
+    settings_->setCommandLineOptions(commandLineOptions);
     settings_->loadSettings(startShowFile);
     writer_ = std::make_unique<DistributionWriter>(state_, services_, *settings_);
     warnColourDepth();

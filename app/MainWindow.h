@@ -5,6 +5,7 @@
 
 #include <QtWidgets/QMainWindow>
 
+#include "base/ShowOptions.h"
 #include "base/ShowState.h"
 #include "picture/ImgLibAdapter.h"
 #include "platform/Platform.h"
@@ -34,8 +35,10 @@ class MainWindow : public QMainWindow, public ShowHost {
 public:
     // Builds the whole interface, loads the settings and runs the colour-depth
     // warning; the window is still hidden on return. In full mode a non-empty
-    // startShowFile is the current show in place of the profile's.
-    explicit MainWindow(platform::Platform services, std::string_view startShowFile = {});
+    // startShowFile is the current show in place of the profile's; the
+    // command line's options rank over the header's and the profile's.
+    explicit MainWindow(platform::Platform services, std::string_view startShowFile = {},
+        const OptionTexts& commandLineOptions = {});
     ~MainWindow() override;
 
     // The message map: Start, Create Distribution File and About; any other

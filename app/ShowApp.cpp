@@ -28,7 +28,8 @@ ShowApp::~ShowApp()
     }
 }
 
-ShowApp::StartUp ShowApp::startUp(const std::string& handOverPath, const std::string& startShowFile)
+ShowApp::StartUp ShowApp::startUp(
+    const std::string& handOverPath, const std::string& startShowFile, const OptionTexts& commandLineOptions)
 {
     QCoreApplication::setOrganizationName(profile::kRoot);
     QCoreApplication::setApplicationName(kWindowTitle);
@@ -43,7 +44,7 @@ ShowApp::StartUp ShowApp::startUp(const std::string& handOverPath, const std::st
     case platform::SingleInstance::Start::NoAnswer:
         return StartUp::NoAnswer;
     }
-    mainWindow_ = std::make_unique<MainWindow>(services_, startShowFile);
+    mainWindow_ = std::make_unique<MainWindow>(services_, startShowFile, commandLineOptions);
     mainWindow_->show();
     mainWindow_->repaint();
     QCoreApplication::instance()->installEventFilter(this);

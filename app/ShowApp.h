@@ -6,6 +6,7 @@
 #include <QtCore/QObject>
 
 #include "app/FunctionKeyRouter.h"
+#include "base/ShowOptions.h"
 #include "platform/Platform.h"
 #include "platform/SingleInstance.h"
 
@@ -35,8 +36,10 @@ public:
     // Runs once before the event loop. handOverPath (absolute; empty: none)
     // goes to a copy that already runs; otherwise the main window comes up
     // with startShowFile (absolute; empty: the profile's) as its show in full
-    // mode. The working folder is already the one to start in.
-    StartUp startUp(const std::string& handOverPath = {}, const std::string& startShowFile = {});
+    // mode, and commandLineOptions ranked over the header's and the profile's.
+    // The working folder is already the one to start in.
+    StartUp startUp(const std::string& handOverPath = {}, const std::string& startShowFile = {},
+        const OptionTexts& commandLineOptions = {});
 
     // Null before a successful startUp.
     MainWindow* mainWindow() const { return mainWindow_.get(); }

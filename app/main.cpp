@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     platform::QtPlatform qtPlatform({ kWindowTitle, {} });
     ShowApp showApp(qtPlatform.services());
     qtPlatform.setDialogParent([&showApp] { return static_cast<QWidget*>(showApp.mainWindow()); });
-    switch (showApp.startUp(commandLine.path, commandLine.place.showFile)) {
+    switch (showApp.startUp(commandLine.path, commandLine.place.showFile, commandLine.options)) {
     case ShowApp::StartUp::Running:
         return application.exec();
     case ShowApp::StartUp::HandedOver:

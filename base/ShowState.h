@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/BoundedText.h"
+#include "base/ShowOptions.h"
 
 // The state of the current slide show, owned by the main window and read and
 // written by the settings, file and playback operations. Plain data: no
@@ -26,6 +27,7 @@ struct SlideShowFile {
 
 struct ShowState {
     ShowSettings settings;
+    ShowOptions options; // in force for the next show: see show/ShowOptionSources.h
     SlideShowFile file;
     Flag running = 0; // a show is in progress
     Flag goBack = 0; // the previous slide was requested

@@ -316,8 +316,13 @@ void DialogBuilder::setSpinPosition(int id, int position)
 std::string DialogBuilder::controlText(int id) const
 {
     QWidget* widget = control(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        return toNative(edit->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        std::string shown = toNative(edit->text());
+        const auto given = editBytes_.find(id);
+        if (given != editBytes_.end() && given->second.shown == shown)
+            return given->second.bytes;
+        return shown;
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         return toNative(button->text());
     if (auto* label = qobject_cast<QLabel*>(widget))
@@ -331,6 +336,7 @@ void DialogBuilder::setControlText(int id, std::string_view text)
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(fromNative(text));
         edit->setCursorPosition(0); // a long path shows its beginning
+        editBytes_[id] = { std::string(text), toNative(edit->text()) };
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(fromNative(text));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {

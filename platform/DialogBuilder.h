@@ -91,6 +91,14 @@ private:
     std::unique_ptr<QObject> listener_;
     Units units_ {};
     std::map<int, QWidget*> controls_;
+    // The bytes last given to each edit box and the text it showed for them:
+    // a path that is no text in the locale's encoding (a file name is bytes)
+    // comes back as it was given until the user changes the box.
+    struct EditBytes {
+        std::string bytes;
+        std::string shown; // the box's text as controlText reads it
+    };
+    std::map<int, EditBytes> editBytes_;
     QWidget* firstTabStop_ = nullptr;
     CommandHandler commandHandler_;
     SpinHandler spinHandler_;

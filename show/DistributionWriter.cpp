@@ -129,7 +129,7 @@ DistributionWriter::OutputResult DistributionWriter::writeOutputFile(
     ReplacementSink fileSink(output);
     std::unique_ptr<showformat::ByteSink> filtered = outputFilter_ ? outputFilter_(fileSink) : nullptr;
     showformat::ByteSink& sink = filtered ? *filtered : fileSink;
-    const showformat::DistributionHeader header { distributorName(), state_.settings };
+    const showformat::DistributionHeader header { distributorName(), state_.settings, state_.options };
     const bool written = pictures.isOpen()
         && showformat::writeDistributionBytes(header, pictures, sink) == showformat::CopyResult::Complete
         && output.commit();

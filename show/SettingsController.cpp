@@ -11,6 +11,7 @@
 #include "show/DelayText.h"
 #include "show/ProfileKeys.h"
 #include "show/RestrictedMode.h"
+#include "show/ShowOptionSources.h"
 #include "show/SlideShowFormat.h"
 
 namespace {
@@ -88,6 +89,7 @@ bool SettingsController::openShowFile(std::string_view path)
     state_.file.isDistribution = 0;
     const showformat::FileKind kind = showformat::classify(name);
     if (kind == showformat::FileKind::Unreadable) {
+        resolveOptions(name);
         services_.boxes.messageBox(fillMessage(kOpenError, { name }), platform::mb::kOkStop);
         panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
         return false;
@@ -98,10 +100,18 @@ bool SettingsController::openShowFile(std::string_view path)
     } else {
         state_.file.distributorName = kDistributorPlaceholder;
     }
+    resolveOptions(name);
     panel_.setControlText(panel::kNowShowingLabel, kNowShowing);
     panel_.setControlText(panel::kPathEdit, path);
     panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
     return true;
+}
+
+void SettingsController::resolveOptions(const std::string& path)
+{
+    const OptionTexts profile = state_.restricted ? OptionTexts {} : profileOptionTexts(services_.profile);
+    const OptionTexts header = state_.file.isDistribution ? headerOptionTexts(path) : OptionTexts {};
+    state_.options = resolveShowOptions(profile, header, commandLineOptions_, state_.restricted != 0);
 }
 
 void SettingsController::readFileSettings(std::string_view path)

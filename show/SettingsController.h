@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/ShowOptions.h"
 #include "base/ShowState.h"
 #include "platform/DialogControls.h"
 #include "platform/Platform.h"
@@ -17,6 +18,11 @@ class SettingsController : public ShowStartSettings {
 public:
     SettingsController(ShowState& state, platform::DialogControls& panel, platform::Platform& services);
 
+    // The presentation options the command line named, ranked above the
+    // header's and the profile's for the life of the program. Give them
+    // before loadSettings.
+    void setCommandLineOptions(OptionTexts options) { commandLineOptions_ = std::move(options); }
+
     // Once at start: the settings from the profile (full mode) or from
     // "lumrest.dst" (restricted mode), then the current file opened. In full
     // mode a non-empty startShowFile is the current file in place of the
@@ -24,8 +30,9 @@ public:
     // then come from its header, and the profile keeps its path once it opens.
     void loadSettings(std::string_view startShowFile = {});
     // Opens and classifies the slide-show file at path and shows it in the
-    // panel; never changes showPath or the settings. False when it could not
-    // be opened (the error has been shown).
+    // panel, and settles the presentation options from the command line, its
+    // header and the profile; never changes showPath or the three settings.
+    // False when it could not be opened (the error has been shown).
     bool openShowFile(std::string_view path);
     // Takes the three settings from a distribution file's header and shows them.
     void readFileSettings(std::string_view path);
@@ -38,7 +45,10 @@ public:
     bool switchShowFile() override;
 
 private:
+    void resolveOptions(const std::string& path);
+
     ShowState& state_;
     platform::DialogControls& panel_;
     platform::Platform& services_;
+    OptionTexts commandLineOptions_;
 };

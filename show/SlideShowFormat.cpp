@@ -138,6 +138,10 @@ std::string headerBytes(const DistributionHeader& header)
     line({ kDelayKey, "=", std::to_string(header.settings.delay) });
     line({ kLoopKey, "=", std::to_string(header.settings.loop) });
     line({ kDisplayNameKey, "=", std::to_string(header.settings.displayName) });
+    for (const ShowOptionRow& row : showOptionRows()) {
+        if (!holdsDefault(row, header.options))
+            line({ row.name, "=", row.write(header.options) });
+    }
     line({});
     line({ kPictureSection });
     return bytes;

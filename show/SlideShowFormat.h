@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/BoundedText.h"
+#include "base/ShowOptions.h"
 #include "base/ShowState.h"
 #include "platform/LineReader.h"
 
@@ -119,6 +120,7 @@ private:
 struct DistributionHeader {
     PathText name;
     ShowSettings settings;
+    ShowOptions options {};
 };
 
 enum class CopyResult {
@@ -131,8 +133,11 @@ enum class CopyResult {
 // sink, until the source ends; shorter reads are dropped.
 CopyResult copyReads(platform::LineReader& source, ByteSink& sink, std::size_t minBytes);
 
-// The seven header lines, each ending with LF. The name is written up to its
-// first line end, if it holds one, so that it stays one line.
+// The seven header lines, each ending with LF, with a line "name=text" after
+// "display name=" for every presentation option that differs from its
+// default, in the table's order (so a header of defaults is the seven lines
+// alone). The name is written up to its first line end, if it holds one, so
+// that it stays one line.
 std::string headerBytes(const DistributionHeader& header);
 
 // The bytes of a distribution file: the header lines, then every read of the

@@ -118,4 +118,47 @@ TEST(CommandLineVersionTest, NamesTheReleaseAsTheAboutBoxDoes)
     EXPECT_TRUE(named) << result.text;
 }
 
+// A name is bytes: one that is no valid UTF-8 comes back exactly, as a
+// folder and as a show file, and so does an option's refused value.
+TEST_F(CommandLineTest, PathsAreTakenAsBytes)
+{
+    const std::string folder = (folder_.path() / "\xff\xfe dir").string();
+    std::filesystem::create_directory(folder);
+    const std::string show = folder_.write("\xff\xfe.lst", "a.jpg\n");
+    CommandLine result = parse({ folder });
+    EXPECT_EQ(result.action, Action::Run) << result.text;
+    EXPECT_EQ(result.place.folder, folder);
+    result = parse({ show });
+    EXPECT_EQ(result.action, Action::Run) << result.text;
+    EXPECT_EQ(result.place.showFile, show);
+    EXPECT_EQ(result.path, show);
+    result = parse({ "--\xff" });
+    EXPECT_EQ(result.action, Action::Fail);
+    EXPECT_NE(result.text.find("'\xff'"), std::string::npos) << result.text;
+}
+
+TEST(CommandLineOptionsTest, PresentationOptionsComeFromTheTable)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        OptionTexts options;
+    };
+    for (const Case& c : {
+             Case { {}, {} },
+             Case { { "--shuffle" }, { { "shuffle", "1" } } },
+             Case { { "--reread", "--shuffle" }, { { "shuffle", "1" }, { "reread", "1" } } },
+         }) {
+        const CommandLine result = parse(c.arguments);
+        EXPECT_EQ(result.action, Action::Run) << result.text;
+        ASSERT_EQ(result.options.size(), c.options.size());
+        for (std::size_t index = 0; index < c.options.size(); ++index) {
+            EXPECT_EQ(result.options[index].name, c.options[index].name);
+            EXPECT_EQ(result.options[index].text, c.options[index].text);
+        }
+    }
+    const CommandLine help = parse({ "--help" });
+    for (const ShowOptionRow& row : showOptionRows())
+        EXPECT_NE(help.text.find("--" + std::string(row.name)), std::string::npos) << row.name;
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #     and --version: status 0 and their text, without a display;
 #   - a later start with a show file hands it to the idle running copy, which
 #     moves there; during a show a later start only brings the copy forward;
+#   - names that are no valid UTF-8 (bytes 0xFF 0xFE) open as a first start and
+#     through the hand-over;
 #   - 10 pairs of copies started at the same moment, each pair on a runtime
 #     folder of its own: one of each pair runs, the other ends with status 0.
 # Usage: command_line_e2e.sh <path of the lumaro executable>
@@ -25,6 +27,8 @@ red='#C00000'
 green='#00B000'
 blue='#0000D0'
 yellow='#D0D000'
+magenta='#C000C0'
+odd=$'\xff\xfe'
 
 window_count() { lumaro_windows | wc -l; }
 windows_are() { [ "$(window_count)" -eq "$1" ]; }
@@ -43,6 +47,7 @@ make_folders() {
     write_show "$work/other" summer.dst "$green"
     write_show "$work/client" lumrest.dst "$yellow"
     write_show "$work/client" summer.dst "$green"
+    write_show "$work/$odd" "$odd.dst" "$magenta"
     mkdir -p "$work/elsewhere"
     mkfifo "$work/pipe"
 }
@@ -83,7 +88,8 @@ starts="none;show;-;show;$red
 folder;elsewhere;../show;show;$red
 show file;elsewhere;$work/other/summer.dst;other;$green
 restricted folder;elsewhere;$work/client;client;$yellow
-restricted show file;show;../client/summer.dst;client;$yellow"
+restricted show file;show;../client/summer.dst;client;$yellow
+non-UTF-8 show file;elsewhere;$work/$odd/$odd.dst;$odd;$magenta"
 
 check_starts() {
     local index=0 name from argument folder colour pid
@@ -153,6 +159,16 @@ check_hand_over() {
         || fail "the main window stayed hidden"
     cwd_is "$first" "$work/other" && pass "during a show the copy stays in its folder" \
         || fail "during a show the copy moved to $(cwd_of "$first")"
+
+    xdotool key Escape
+    wait_for 50 main_visible || fail "Esc did not end the show"
+    (run_lumaro "$work/elsewhere" "$work/$odd/$odd.dst") >"$session/fourth.log" 2>&1
+    status=$?
+    [ "$status" -eq 0 ] && pass "a later start with a non-UTF-8 name exits 0" || fail "it exited $status"
+    wait_for 50 cwd_is "$first" "$work/$odd" && pass "the running copy moved to the non-UTF-8 folder" \
+        || fail "the running copy runs in $(cwd_of "$first")"
+    xdotool windowfocus --sync "$main_id" 2>/dev/null
+    check_plays "after the hand-over of a non-UTF-8 name" "$magenta"
     stop_process "$first"
     wait_for 50 windows_are 0
 }

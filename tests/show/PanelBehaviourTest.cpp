@@ -199,4 +199,22 @@ TEST(DialogBuilderLifetime, ControlsOutlivingTheirBuilderNotifyNobody)
     EXPECT_EQ(spins, 0);
 }
 
+// A path is bytes: one that is no UTF-8 comes back from the box as it was
+// put there, until the user types into the box.
+TEST_F(PanelBehaviour, PathBoxGivesBackTheBytesItWasGiven)
+{
+    const std::string odd = "/tmp/\xff\xfe.lst";
+    built->setControlText(panel::kPathEdit, odd);
+    EXPECT_EQ(built->controlText(panel::kPathEdit), odd);
+    auto* edit = qobject_cast<QLineEdit*>(built->control(panel::kPathEdit));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, "x");
+    EXPECT_NE(built->controlText(panel::kPathEdit), odd);
+    EXPECT_TRUE(built->controlText(panel::kPathEdit).ends_with(".lstx"));
+    built->setControlText(panel::kPathEdit, "plain.lst");
+    EXPECT_EQ(built->controlText(panel::kPathEdit), "plain.lst");
+}
+
 } // namespace

@@ -441,4 +441,31 @@ TEST_F(Settings, DistributorNameWithMarkupIsShownAsItsCharacters)
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
+// The options follow the file in force: the header's over the profile's,
+// the command line's over both, and back to the profile's for a list file.
+TEST_F(Settings, PresentationOptionsFollowTheCurrentFile)
+{
+    sp.profile.writeString(profile::kSection, "shuffle", "1");
+    write("lumaro.dst", "[Settings]\nshuffle=0\nREREAD=1\n[ImageFiles]\na.jpg\n");
+    write("list.lst", "a.jpg\n");
+    makePanel();
+    controller->setCommandLineOptions({ { "reread", "0" } });
+    controller->loadSettings();
+    EXPECT_EQ(state.options, (ShowOptions { false, false }));
+
+    built->setControlText(panel::kPathEdit, "list.lst");
+    ASSERT_TRUE(controller->switchShowFile());
+    EXPECT_EQ(state.options, (ShowOptions { true, false }));
+}
+
+TEST_F(Settings, RestrictedHeaderOptionsHoldOverTheCommandLine)
+{
+    sp.profile.writeString(profile::kSection, "reread", "1");
+    write("lumrest.dst", "[Settings]\nshuffle=0\n[ImageFiles]\na.jpg\n");
+    makePanel(true);
+    controller->setCommandLineOptions({ { "shuffle", "1" } });
+    controller->loadSettings();
+    EXPECT_EQ(state.options, (ShowOptions { false, false }));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "show/ShowOptionSources.h"
 #include "tests/support/TempFolder.h"
 
 using namespace showformat;
@@ -265,6 +266,32 @@ TEST(DistributionBytes, ReadErrorIsReported)
     LineReader unreadable(platform::FileHandle(std::fopen(folder.file("w").c_str(), "wb")));
     MemorySink sink;
     EXPECT_EQ(copyReads(unreadable, sink, 1), CopyResult::ReadFailed);
+}
+
+} // namespace
+
+namespace {
+
+// Options that differ from their defaults are written after "display name="
+// and read back by the header's reader; defaults leave the bytes as they were.
+TEST(DistributionBytes, PresentationOptionsOnlyWhenNotDefault)
+{
+    ShowOptions options;
+    EXPECT_EQ(headerBytes({ "Ann", { 7, 1, 0 }, options }), kHeaderBytes);
+    options.reread = true;
+    EXPECT_EQ(headerBytes({ "Ann", { 7, 1, 0 }, options }),
+        "[Settings]\nname=Ann\ndelay=7\nloop=1\ndisplay name=0\nreread=1\n\n[ImageFiles]\n");
+    options.shuffle = true;
+    const std::string bytes = headerBytes({ "Ann", { 7, 1, 0 }, options });
+    EXPECT_EQ(bytes,
+        "[Settings]\nname=Ann\ndelay=7\nloop=1\ndisplay name=0\nshuffle=1\nreread=1\n\n[ImageFiles]\n");
+
+    TempFolder folder;
+    const std::string path = folder.write("show.dst", bytes + "a.bmp\n");
+    ShowOptions readBack;
+    EXPECT_TRUE(applyOptionTexts(headerOptionTexts(path), readBack).empty());
+    EXPECT_EQ(readBack, options);
+    EXPECT_EQ(classify(path), FileKind::Distribution);
 }
 
 } // namespace

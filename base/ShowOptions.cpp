@@ -1,0 +1,87 @@
+#include "base/ShowOptions.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::string_view kOn = "1";
+constexpr std::string_view kOff = "0";
+
+// A switch reads as the show settings' flags do: an integer, 0 off and any
+// other value on; blanks around it are allowed, anything else is no value.
+std::optional<bool> readSwitch(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return text.find_first_not_of('0') != std::string_view::npos;
+}
+
+std::string switchText(bool on)
+{
+    return std::string(on ? kOn : kOff);
+}
+
+template <bool ShowOptions::*Field> bool parseSwitch(std::string_view text, ShowOptions& options)
+{
+    const std::optional<bool> value = readSwitch(text);
+    if (value)
+        options.*Field = *value;
+    return value.has_value();
+}
+
+template <bool ShowOptions::*Field> std::string writeSwitch(const ShowOptions& options)
+{
+    return switchText(options.*Field);
+}
+
+constexpr std::array kRows {
+    ShowOptionRow { "shuffle", "Plays each pass in a new random order.", true,
+        parseSwitch<&ShowOptions::shuffle>, writeSwitch<&ShowOptions::shuffle> },
+    ShowOptionRow { "reread", "Reads a looping show's file or folder again at the end of each pass.", true,
+        parseSwitch<&ShowOptions::reread>, writeSwitch<&ShowOptions::reread> },
+};
+
+} // namespace
+
+std::span<const ShowOptionRow> showOptionRows()
+{
+    return kRows;
+}
+
+const ShowOptionRow* findShowOption(std::string_view name)
+{
+    const auto row
+        = std::find_if(kRows.begin(), kRows.end(), [name](const ShowOptionRow& r) { return r.name == name; });
+    return row == kRows.end() ? nullptr : &*row;
+}
+
+bool holdsDefault(const ShowOptionRow& row, const ShowOptions& options)
+{
+    return row.write(options) == row.write(ShowOptions {});
+}
+
+std::optional<std::string> textOf(const OptionTexts& texts, std::string_view name)
+{
+    const auto found = std::find_if(
+        texts.rbegin(), texts.rend(), [name](const OptionText& text) { return text.name == name; });
+    return found == texts.rend() ? std::nullopt : std::optional<std::string>(found->text);
+}
+
+std::vector<std::string> applyOptionTexts(const OptionTexts& texts, ShowOptions& options)
+{
+    std::vector<std::string> refused;
+    for (const OptionText& text : texts) {
+        const ShowOptionRow* row = findShowOption(text.name);
+        if (row && !row->parse(text.text, options))
+            refused.push_back(text.name);
+    }
+    return refused;
+}
