@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -57,6 +58,9 @@ public:
     // Every screen, the primary first. Never empty: without any screen, one
     // 0 x 0 stand-in of 32 bits per pixel.
     virtual std::vector<Screen> screens() const = 0;
+    // The ICC profile the window system publishes for the screen with that
+    // id, as its bytes; empty when it publishes none (or the screen is gone).
+    virtual std::vector<std::uint8_t> colourProfile(int /*screenId*/) const { return {}; }
 };
 
 // The screen under the centre of frame (logical desktop coordinates); the

@@ -6,6 +6,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
+#include "platform/X11Connection.h"
+#include "platform/X11DisplayProfile.h"
+
 namespace platform {
 
 namespace {
@@ -79,6 +82,15 @@ std::vector<Screen> QtDisplay::screens() const
             all.push_back(describe(screen));
     }
     return all;
+}
+
+std::vector<std::uint8_t> QtDisplay::colourProfile(int screenId) const
+{
+    const std::vector<Screen> all = screens();
+    for (std::size_t index = 0; index < all.size(); ++index)
+        if (all[index].id == screenId)
+            return x11DisplayProfile(X11Connection().get(), int(index));
+    return {};
 }
 
 bool windowPositionsKnown()

@@ -20,6 +20,10 @@ public:
     int numColors() const override;
     Rect desktopRect() const override;
     std::vector<Screen> screens() const override;
+    // On X11 the root window's _ICC_PROFILE property for the screen's place
+    // among the screens, the primary first (as Xinerama numbers them); none
+    // elsewhere.
+    std::vector<std::uint8_t> colourProfile(int screenId) const override;
 };
 
 // Whether the window system tells a client where its windows are and lets it

@@ -6,7 +6,7 @@ LUMARO_PACKAGES=(
   cmake g++ make pkg-config python3 clang-format clang-tidy
   qt6-base-dev qt6-image-formats-plugins
   libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev libxss-dev libxext-dev
-  libspng-dev libpng-dev libgif-dev libwebp-dev
+  libspng-dev libpng-dev libgif-dev libwebp-dev liblcms2-dev
   # HEIC and AVIF: libheif, whose HEVC (libde265) and AV1 (libdav1d, libaom)
   # decoders are linked in, not plugins; JPEG XL: libjxl; SVG: Qt's module.
   libheif-dev libheif1 libde265-0 libdav1d6 libaom3 libjxl-dev qt6-svg-dev

@@ -156,6 +156,12 @@ void ScriptedDisplay::removeScreen(int id)
         screens_.push_back(Screen {});
 }
 
+std::vector<std::uint8_t> ScriptedDisplay::colourProfile(int screenId) const
+{
+    const auto found = profiles_.find(screenId);
+    return found == profiles_.end() ? std::vector<std::uint8_t> {} : found->second;
+}
+
 int ScriptedDisplay::numColors() const
 {
     const int depth = screens_.front().depth;

@@ -139,10 +139,17 @@ public:
     int numColors() const override;
     Rect desktopRect() const override;
     std::vector<Screen> screens() const override { return screens_; }
+    // The profile colourProfile gives for that screen; empty forgets it.
+    void setColourProfile(int screenId, std::vector<std::uint8_t> icc)
+    {
+        profiles_[screenId] = std::move(icc);
+    }
+    std::vector<std::uint8_t> colourProfile(int screenId) const override;
 
 private:
     std::vector<Screen> screens_;
     int planes_ = 1;
+    std::map<int, std::vector<std::uint8_t>> profiles_;
 };
 
 // Answers message boxes from a script, in order. A box for which no answer was

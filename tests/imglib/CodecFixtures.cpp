@@ -174,7 +174,7 @@ Bytes withHeifCanvas(const Bytes& heif, std::uint16_t width, std::uint16_t heigh
     return out;
 }
 
-Bytes encodeJxl(const QImage& image, int orientation, bool container, bool grey)
+Bytes encodeJxl(const QImage& image, int orientation, bool container, bool grey, const Bytes& icc)
 {
     const bool alpha = image.hasAlphaChannel() && !grey;
     const std::unique_ptr<JxlEncoder, JxlEncoderFree> encoder(JxlEncoderCreate(nullptr));
@@ -192,7 +192,8 @@ Bytes encodeJxl(const QImage& image, int orientation, bool container, bool grey)
     check(JxlEncoderSetBasicInfo(encoder.get(), &info));
     JxlColorEncoding colour;
     JxlColorEncodingSetToSRGB(&colour, grey ? JXL_TRUE : JXL_FALSE);
-    check(JxlEncoderSetColorEncoding(encoder.get(), &colour));
+    check(icc.empty() ? JxlEncoderSetColorEncoding(encoder.get(), &colour)
+                      : JxlEncoderSetICCProfile(encoder.get(), icc.data(), icc.size()));
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
     check(JxlEncoderSetFrameLossless(settings, JXL_TRUE));
     Bytes samples = rgbSamples(image, alpha);

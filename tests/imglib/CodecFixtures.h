@@ -28,8 +28,10 @@ Bytes withHeifCanvas(const Bytes& heif, std::uint16_t width, std::uint16_t heigh
 
 // `image` as a lossless JPEG XL file (its alpha kept when it has one, grey
 // when `grey`), recording `orientation`; a bare codestream or, with
-// `container`, wrapped in the ISO box container.
-Bytes encodeJxl(const QImage& image, int orientation = 1, bool container = false, bool grey = false);
+// `container`, wrapped in the ISO box container. Its colours are sRGB, or
+// those of the ICC profile `icc` when one is given.
+Bytes encodeJxl(const QImage& image, int orientation = 1, bool container = false, bool grey = false,
+    const Bytes& icc = {});
 // A JPEG XL codestream header claiming width x height (each at most 2^18)
 // with default metadata, and nothing after it.
 Bytes jxlClaiming(std::uint32_t width, std::uint32_t height);

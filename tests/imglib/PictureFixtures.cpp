@@ -40,15 +40,6 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
     return ~crc;
 }
 
-void pngChunk(Bytes& out, const char* type, const Bytes& body)
-{
-    putBe32(out, std::uint32_t(body.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    putBe32(out, crc32(out.data() + start, out.size() - start));
-}
-
 } // namespace
 
 QImage quadrants(int width, int height)
@@ -158,6 +149,15 @@ QImage storedFor(const QImage& upright, int orientation)
     return stored;
 }
 
+void appendPngChunk(Bytes& out, const char* type, const Bytes& body)
+{
+    putBe32(out, std::uint32_t(body.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    putBe32(out, crc32(out.data() + start, out.size() - start));
+}
+
 Bytes encodePng(const QImage& image)
 {
     QByteArray data;
@@ -174,9 +174,9 @@ Bytes pngClaiming(std::uint32_t width, std::uint32_t height)
     putBe32(header, width);
     putBe32(header, height);
     header.insert(header.end(), { 8, 2, 0, 0, 0 }); // 8-bit RGB
-    pngChunk(out, "IHDR", header);
-    pngChunk(out, "IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
-    pngChunk(out, "IEND", {});
+    appendPngChunk(out, "IHDR", header);
+    appendPngChunk(out, "IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
+    appendPngChunk(out, "IEND", {});
     return out;
 }
 

@@ -30,6 +30,8 @@ QImage storedFor(const QImage& upright, int orientation);
 
 // `image` as PNG bytes.
 Bytes encodePng(const QImage& image);
+// A PNG chunk of that type and body, with its length and CRC, added to `out`.
+void appendPngChunk(Bytes& out, const char* type, const Bytes& body);
 // A PNG signature and header chunk (correct CRC) claiming the size, then a
 // tiny image-data chunk and the end.
 Bytes pngClaiming(std::uint32_t width, std::uint32_t height);
