@@ -1,6 +1,9 @@
 # Sourced by the other scripts: makes sure the Debian packages the build and
-# the tests need are installed. As root it installs what is missing with
-# apt-get; otherwise it names the packages and stops.
+# the tests need are installed (lumaro_install_deps), or only those a build
+# of the program needs (lumaro_install_deps $(lumaro_build_packages)). As root
+# it installs what is missing with apt-get; otherwise it names the packages
+# and stops. JOBS=N caps the jobs of every build and test run (lumaro_jobs;
+# default: all cores).
 
 LUMARO_PACKAGES=(
   cmake g++ make pkg-config python3 clang-format clang-tidy
@@ -16,12 +19,37 @@ LUMARO_PACKAGES=(
   fonts-dejavu-core
   qt6-wayland
   desktop-file-utils appstream groff man-db libxml2-utils shared-mime-info
-  dpkg-dev debootstrap
+  dpkg-dev debootstrap lintian devscripts
 )
 
-lumaro_missing_packages() {
-  local missing=()
+# What a build of the program and its Debian package needs: the toolchain,
+# CPack's helpers, and the library packages above but the test frameworks.
+LUMARO_TEST_LIBRARIES=(libgtest-dev libgmock-dev libbenchmark-dev)
+lumaro_build_packages() {
+  local packages=(cmake g++ make pkg-config dpkg-dev file) package
   for package in "${LUMARO_PACKAGES[@]}"; do
+    [[ $package == *-dev ]] || continue
+    [[ " ${LUMARO_TEST_LIBRARIES[*]} ${packages[*]} " == *" $package "* ]] || packages+=("$package")
+  done
+  echo "${packages[@]}"
+}
+
+# The number of jobs builds and test runs may take: JOBS, or every core.
+lumaro_jobs() {
+  local jobs=${JOBS:-$(nproc)}
+  if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "JOBS must be a whole number of jobs, 1 or more (it is '$jobs')" >&2
+    exit 2
+  fi
+  echo "$jobs"
+}
+
+# The packages of the arguments, or of LUMARO_PACKAGES without any, that are
+# not installed.
+lumaro_missing_packages() {
+  local missing=() package
+  (($#)) || set -- "${LUMARO_PACKAGES[@]}"
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   echo "${missing[@]}"
@@ -29,7 +57,7 @@ lumaro_missing_packages() {
 
 lumaro_install_deps() {
   local missing
-  missing=$(lumaro_missing_packages)
+  missing=$(lumaro_missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: $missing"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The quick start without a graphical session: the demo generator draws its
 # show offscreen, and ./scripts/run says that the program needs a graphical
-# session before it builds anything.
+# session before it builds anything, and the scripts refuse a JOBS that is
+# not a number of jobs.
 # Usage: quick_start_check.sh <source folder> <lumaro-demo executable>
 set -uo pipefail
 
@@ -35,6 +36,18 @@ status=$?
 grep -q 'needs a graphical session' "$work/run.err" && pass "and says it needs a graphical session" \
     || fail "./scripts/run said: $(cat "$work/run.err")"
 [ ! -e "$work/tree/build" ] && pass "before building anything" || fail "./scripts/run made a build folder"
+
+# JOBS that is not a number of jobs stops a script before it builds.
+cp "$source_dir/scripts/package" "$work/tree/scripts/"
+for jobs in 0 many -4; do
+    JOBS=$jobs "$work/tree/scripts/package" >"$work/jobs.out" 2>"$work/jobs.err"
+    status=$?
+    if [ "$status" -eq 2 ] && grep -q "JOBS must be a whole number" "$work/jobs.err" && [ ! -e "$work/tree/build" ]; then
+        pass "JOBS=$jobs is refused before anything is built"
+    else
+        fail "JOBS=$jobs: status $status, said: $(cat "$work/jobs.err")"
+    fi
+done
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -103,6 +103,8 @@ def main():
     source_root = os.path.realpath(sys.argv[1])
     build_dir = os.path.realpath(sys.argv[2])
     jobs = int(sys.argv[3]) if len(sys.argv) > 3 else 8
+    if os.environ.get("JOBS", "").isdigit() and int(os.environ["JOBS"]) > 0:
+        jobs = min(jobs, int(os.environ["JOBS"]))  # JOBS caps every run of the tree's scripts
     sources = own_sources(source_root, build_dir)
     files = sorted(sources)
     settings = tidy_settings(source_root, build_dir)
