@@ -7,6 +7,7 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QStringList>
 
+#include "app/QtOptions.h"
 #include "res/Commands.h"
 
 namespace {
@@ -19,6 +20,23 @@ constexpr const char* kDescription
       "with a SHOW-FILE, it starts in the file's folder with that show.\n"
       "When Lumaro already runs, the running copy comes forward and, when it is in\n"
       "full mode and no show is playing, changes to the folder and show given.";
+
+// Printed after the options: the keys, Qt's options, and where the rest is.
+constexpr const char* kHelpEpilogue = R"(
+Keys in the main window:
+  S, Ctrl+S, Alt+S, F8        start the show (F8 when it is released)
+  F2                          create or update the distribution file
+Keys during a show:
+  Esc, Pause, F8, w, Ctrl+S   stop the show
+  Enter, Ctrl+M               next slide
+  Backspace, Ctrl+H           previous slide
+  Space, P                    pause and resume
+
+Qt's standard options (-platform NAME, -display DISPLAY, -style STYLE,
+-reverse, ...) are passed on to Qt.
+
+The files, the settings and the exit statuses are in 'man lumaro'.
+)";
 
 std::string messageFor(const std::string& path, const std::string& problem)
 {
@@ -84,7 +102,7 @@ std::string helpText(const QCommandLineParser& parser)
 {
     QString text = parser.helpText();
     text.replace(0, text.indexOf('\n'), QString("Usage: %1 [options] [SHOW-FILE | FOLDER]").arg(kProgram));
-    return text.toStdString();
+    return text.toStdString() + kHelpEpilogue;
 }
 
 } // namespace
@@ -121,9 +139,10 @@ std::optional<StartPlace> startPlaceOf(const std::string& path, std::string& err
 
 CommandLine parseCommandLine(int argc, const char* const* argv)
 {
+    const SplitArguments split = splitQtOptions(argc, argv);
     QStringList arguments { kProgram };
-    for (int index = 1; index < argc; ++index) {
-        arguments << argumentText(argv[index]);
+    for (const std::string& argument : split.own) {
+        arguments << argumentText(argument.c_str());
     }
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
@@ -140,7 +159,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         "[SHOW-FILE | FOLDER]");
 
     CommandLine result;
-    if (!parser.parse(arguments)) {
+    result.qtArguments = split.qt;
+    if (!split.error.empty()) {
+        result.action = CommandLine::Action::Fail;
+        result.text = usageError(split.error);
+    } else if (!parser.parse(arguments)) {
         result.action = CommandLine::Action::Fail;
         result.text = usageError(argumentBytes(parser.errorText()));
     } else if (parser.isSet(help)) {

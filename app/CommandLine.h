@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/ShowOptions.h"
 
@@ -12,7 +13,8 @@ struct StartPlace {
     std::string showFile; // absolute; empty: the profile's show
 };
 
-// The command line, lumaro [SHOW-FILE | FOLDER] with --help and --version.
+// The command line, lumaro [SHOW-FILE | FOLDER] with --help and --version,
+// and Qt's standard options, which it sets aside for Qt.
 // It is read before any window system is opened, so the answers and the
 // errors need no display.
 struct CommandLine {
@@ -32,6 +34,8 @@ struct CommandLine {
     StartPlace place;
     // The presentation options named (valid texts, in the table's order).
     OptionTexts options;
+    // Qt's own options, for QApplication (see app/QtOptions.h).
+    std::vector<std::string> qtArguments;
 };
 
 // Reads argv[1..argc-1]; argv[0] is not looked at. Paths are taken as the

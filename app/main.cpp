@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/QtOptions.h"
 #include "app/ShowApp.h"
 #include "platform/QtPlatform.h"
 #include "res/Commands.h"
@@ -51,7 +52,9 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = answerCommandLine(commandLine)) {
         return *status;
     }
-    QApplication application(argc, argv);
+    // Qt is given only its own options: nothing of ours can be read as one.
+    QtArgumentVector qtArguments(argv[0], commandLine.qtArguments);
+    QApplication application(qtArguments.argc(), qtArguments.argv());
     // Names the desktop entry, so that a Wayland compositor finds its icon.
     QGuiApplication::setDesktopFileName(kDesktopEntry);
     initLumaroResources();

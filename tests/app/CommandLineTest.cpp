@@ -93,8 +93,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest,
         ArgumentCase { "Help", { "--help" }, Action::PrintHelp,
             "Usage: lumaro [options] [SHOW-FILE | FOLDER]", "-", "" },
         ArgumentCase { "ShortHelp", { "-h", "@/summer.dst" }, Action::PrintHelp, "--version", "-", "" },
-        ArgumentCase { "Version", { "--version" }, Action::PrintVersion, "Lumaro 1.03\n", "-", "" }),
+        ArgumentCase { "Version", { "--version" }, Action::PrintVersion, "Lumaro 1.03\n", "-", "" },
+        ArgumentCase { "HelpGivesTheKeys", { "--help" }, Action::PrintHelp, "Backspace, Ctrl+H", "-", "" },
+        ArgumentCase { "HelpPointsToTheManual", { "--help" }, Action::PrintHelp, "'man lumaro'", "-", "" },
+        ArgumentCase {
+            "QtOptionsSetAside", { "-platform", "xcb", "@/summer.dst" }, Action::Run, "", "", "/summer.dst" },
+        ArgumentCase { "QtOptionWithoutValue", { "@/summer.dst", "-display" }, Action::Fail,
+            "-display needs a value", "-", "" }),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, QtOptionsAreKeptForQtInOrder)
+{
+    const CommandLine result = parse({ "-reverse", show_, "--platform", "offscreen" });
+    EXPECT_EQ(result.action, Action::Run);
+    EXPECT_EQ(result.qtArguments, (std::vector<std::string> { "-reverse", "--platform", "offscreen" }));
+    EXPECT_EQ(result.place.showFile, show_);
+}
 
 TEST_F(CommandLineTest, ARelativePathIsMadeAbsolute)
 {

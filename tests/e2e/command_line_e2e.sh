@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end under Xvfb: the command line and the hand-over to a running copy.
 #   - a table of starts: none, a folder, a show file, a folder and a file in
-#     restricted mode; each is checked on the folder the process runs in
+#     restricted mode, Qt's own options around a folder; each is checked on the folder the process runs in
 #     (/proc/PID/cwd) and on the show F8 plays (its picture's colour at the
 #     screen's centre);
 #   - a missing path, a FIFO, two paths: status 2, a message, no window; --help
@@ -83,13 +83,14 @@ check_plays() { # name colour
     wait_for 50 main_visible || fail "$1: Esc did not end the show"
 }
 
-# name; folder to start in; argument ("-" for none); folder it runs in; colour it plays
+# name; folder to start in; arguments ("-" for none); folder it runs in; colour it plays
 starts="none;show;-;show;$red
 folder;elsewhere;../show;show;$red
 show file;elsewhere;$work/other/summer.dst;other;$green
 restricted folder;elsewhere;$work/client;client;$yellow
 restricted show file;show;../client/summer.dst;client;$yellow
-non-UTF-8 show file;elsewhere;$work/$odd/$odd.dst;$odd;$magenta"
+non-UTF-8 show file;elsewhere;$work/$odd/$odd.dst;$odd;$magenta
+Qt's options passed on;elsewhere;-platform xcb ../show -reverse;show;$red"
 
 check_starts() {
     local index=0 name from argument folder colour pid
@@ -97,7 +98,8 @@ check_starts() {
         index=$((index + 1))
         fresh_session "start-$index"
         if [ "$argument" = - ]; then run_lumaro "$work/$from" >"$session/log" 2>&1 &
-        else run_lumaro "$work/$from" "$argument" >"$session/log" 2>&1 & fi
+        # shellcheck disable=SC2086  # an argument of spaces is several arguments
+        else run_lumaro "$work/$from" $argument >"$session/log" 2>&1 & fi
         pid=$!
         pids+=("$pid")
         if ! wait_for_main_window "$pid"; then
@@ -116,7 +118,8 @@ refusals="missing path;$work/winter.dst;2;winter.dst: no such file or folder;std
 FIFO;$work/pipe;2;pipe: neither a folder nor a regular file;stderr
 two paths;$work/show $work/other;2;one show file or folder at most;stderr
 --help;--help;0;Usage: lumaro [options] [SHOW-FILE | FOLDER];stdout
---version;--version;0;Lumaro 1.03;stdout"
+--version;--version;0;Lumaro 1.03;stdout
+Qt option without its value;$work/show -platform;2;-platform needs a value;stderr"
 
 check_refusals() {
     local name argument status text stream actual
