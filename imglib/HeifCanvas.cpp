@@ -1,125 +1,21 @@
 #include "imglib/HeifCanvas.h"
 
-#include <cstring>
+#include "imglib/HeifBoxes.h"
 
 namespace imglib {
 
 namespace {
 
-// Reads big-endian fields from a byte range; every read past its end fails
-// and leaves the cursor failed.
-class Cursor {
-public:
-    Cursor(const std::uint8_t* at, std::size_t left)
-        : at_(at)
-        , left_(left)
-    { }
-    std::uint64_t read(std::size_t bytes)
-    {
-        if (bytes > left_ || bytes > 8) {
-            fail();
-            return 0;
-        }
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < bytes; ++i)
-            value = value << 8 | at_[i];
-        at_ += bytes, left_ -= bytes;
-        return value;
-    }
-    void skip(std::size_t bytes)
-    {
-        if (bytes > left_)
-            fail();
-        else
-            at_ += bytes, left_ -= bytes;
-    }
-    bool ok() const { return ok_; }
-    bool atEnd() const { return left_ == 0; }
-    const std::uint8_t* at() const { return at_; }
-    std::size_t left() const { return left_; }
-
-private:
-    void fail() { ok_ = false, left_ = 0; }
-    const std::uint8_t* at_;
-    std::size_t left_;
-    bool ok_ = true;
-};
-
-struct Box {
-    std::uint32_t type = 0;
-    Cursor body { nullptr, 0 };
-};
-
-constexpr std::uint32_t fourCc(const char (&name)[5])
-{
-    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16
-        | std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint8_t(name[3]);
-}
+using heifbox::Box;
+using heifbox::Cursor;
+using heifbox::Extent;
+using heifbox::fourCc;
+using heifbox::fullBoxVersion;
+using heifbox::nextBox;
 
 constexpr std::uint32_t kMeta = fourCc("meta"), kPitm = fourCc("pitm"), kIinf = fourCc("iinf"),
                         kInfe = fourCc("infe"), kIloc = fourCc("iloc"), kIdat = fourCc("idat"),
                         kGrid = fourCc("grid"), kIovl = fourCc("iovl");
-constexpr std::size_t kFullBoxFields = 4;
-
-// The next box in `range`, its body a cursor of its own; false at the end or
-// on a malformed header.
-bool nextBox(Cursor& range, Box& box)
-{
-    if (range.atEnd())
-        return false;
-    std::uint64_t size = range.read(4);
-    box.type = std::uint32_t(range.read(4));
-    std::size_t header = 8;
-    if (size == 1)
-        size = range.read(8), header = 16;
-    else if (size == 0)
-        size = range.left() + header;
-    if (!range.ok() || size < header || size - header > range.left())
-        return false;
-    box.body = Cursor(range.at(), std::size_t(size - header));
-    range.skip(std::size_t(size - header));
-    return true;
-}
-
-// Version of a full box, after which its fields follow.
-unsigned fullBoxVersion(Cursor& body)
-{
-    const auto version = unsigned(body.read(1));
-    body.skip(kFullBoxFields - 1);
-    return version;
-}
-
-struct Extent {
-    unsigned method = 0; // 0: offset in the file, 1: offset in the 'idat' box
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-};
-
-// Where the first extent of item `id` lies, from the item-location box.
-bool locate(Cursor body, std::uint32_t id, Extent& out)
-{
-    const unsigned version = fullBoxVersion(body);
-    const auto sizes = unsigned(body.read(2));
-    const std::size_t offsetSize = sizes >> 12, lengthSize = (sizes >> 8) & 15, baseSize = (sizes >> 4) & 15;
-    const std::size_t indexSize = version >= 1 ? sizes & 15 : 0;
-    const std::uint64_t items = body.read(version < 2 ? 2 : 4);
-    for (std::uint64_t i = 0; i < items && body.ok(); ++i) {
-        const std::uint64_t item = body.read(version < 2 ? 2 : 4);
-        const unsigned method = version >= 1 ? unsigned(body.read(2) & 15) : 0;
-        body.skip(2); // data reference index
-        const std::uint64_t base = body.read(baseSize);
-        const std::uint64_t extents = body.read(2);
-        for (std::uint64_t e = 0; e < extents && body.ok(); ++e) {
-            body.skip(indexSize);
-            const std::uint64_t offset = body.read(offsetSize), length = body.read(lengthSize);
-            if (item == id && e == 0 && body.ok()) {
-                out = { method, base + offset, length };
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 // The type of item `id`, from the item-information box.
 std::uint32_t itemType(Cursor body, std::uint32_t id)
@@ -168,7 +64,7 @@ bool readMeta(Cursor body, Meta& meta)
         if (box.type == kIinf)
             meta.primaryType = itemType(box.body, meta.primary);
         else if (box.type == kIloc)
-            meta.located = locate(box.body, meta.primary, meta.extent);
+            meta.located = heifbox::locate(box.body, meta.primary, meta.extent);
         else if (box.type == kIdat)
             meta.idat = box.body;
     }
@@ -178,14 +74,9 @@ bool readMeta(Cursor body, Meta& meta)
 // The descriptor's bytes: in the file or in the 'idat' box.
 Cursor descriptor(const std::uint8_t* data, std::size_t size, const Meta& meta)
 {
-    const Cursor whole = meta.extent.method == 0 ? Cursor(data, size) : meta.idat;
-    const std::uint64_t offset = meta.extent.offset;
-    if (!meta.located || meta.extent.method > 1 || offset > whole.left())
+    if (!meta.located)
         return Cursor(nullptr, 0);
-    const std::uint64_t room = whole.left() - offset;
-    const std::uint64_t length
-        = meta.extent.length == 0 || meta.extent.length > room ? room : meta.extent.length;
-    return Cursor(whole.at() + offset, std::size_t(length));
+    return heifbox::extentBytes(data, size, meta.idat, meta.extent);
 }
 
 constexpr std::size_t kOverlayFillBytes = 8; // four 16-bit fill values

@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 
 #include "imglib/HeifCanvas.h"
+#include "imglib/HeifCodedSize.h"
 #include "imglib/RgbRows.h"
 
 namespace imglib {
@@ -77,8 +78,11 @@ int openPrimary(heif_context* context, const std::uint8_t* data, std::size_t siz
     // A grid or overlay is decoded at its descriptor's size, whatever the
     // picture's properties claim.
     if (const auto canvas = heifCanvasSize(data, size))
-        return checkHeifSize(std::int64_t(canvas->width), std::int64_t(canvas->height), lumaBits);
-    return kImgLibNoError;
+        if (const int error
+            = checkHeifSize(std::int64_t(canvas->width), std::int64_t(canvas->height), lumaBits);
+            error != kImgLibNoError)
+            return error;
+    return checkHeifDecodeCost(data, size);
 }
 
 int decode(const heif_image_handle* handle, bool alpha, std::unique_ptr<heif_image, ImageRelease>& out)
@@ -127,6 +131,8 @@ int readHeif(const std::uint8_t* data, std::size_t size, DibPtr& out)
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context)
         return kImgLibOutOfMemory;
+    // The tiles decoded at once are part of the working memory checked.
+    heif_context_set_max_decoding_threads(context.get(), kHeifTilesInFlight);
     std::unique_ptr<heif_image_handle, HandleRelease> handle;
     if (const int error = openPrimary(context.get(), data, size, handle); error != kImgLibNoError)
         return error;
