@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "imglib/SvgBudget.h"
+
 namespace imglib {
 
 namespace {
@@ -156,6 +158,8 @@ int readSvg(const std::uint8_t* data, std::size_t size, DibPtr& out)
     const QByteArray bytes = wrap(data, size);
     if (linksOtherFiles(bytes))
         return kImgLibUnsupported;
+    if (const int error = checkSvgElementBudget(bytes); error != kImgLibNoError)
+        return error;
     QSvgRenderer renderer(bytes);
     if (!renderer.isValid())
         return kImgLibUnsupported;

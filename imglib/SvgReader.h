@@ -28,7 +28,9 @@ void setScreenSize(std::int32_t width, std::int32_t height);
 // only where a QGuiApplication exists; without one the answer is
 // kImgLibUnsupported, as it is for a drawing Qt cannot read and for one that
 // links a picture in another file (<image> with anything but a data: URI),
-// which the renderer would open and read however long that blocks.
+// which the renderer would open and read however long that blocks. A
+// drawing whose elements, each <use> expanded, exceed the element budget
+// (SvgBudget) is kImgLibOutOfMemory before the renderer reads it.
 int readSvg(const std::uint8_t* data, std::size_t size, DibPtr& out);
 
 } // namespace imglib
