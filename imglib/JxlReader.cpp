@@ -31,7 +31,13 @@ bool turnsByAQuarter(JxlOrientation orientation)
     return orientation >= JXL_ORIENT_TRANSPOSE;
 }
 
-// Checks the size the header gives and makes the block for it.
+// What libjxl holds beside the block while it decodes, per pixel: its own
+// planes and group buffers, which it allocates past any memory manager (up
+// to 0.72 of the block measured on photographs; a whole block counted).
+constexpr std::uint64_t kWorkingBytesPerPixel = 4;
+
+// Checks the size the header gives, with libjxl's working memory beside the
+// block, and makes the block for it.
 int prepareTarget(JxlDecoder* decoder, void* runner, Target& target)
 {
     JxlBasicInfo info {};
@@ -39,6 +45,10 @@ int prepareTarget(JxlDecoder* decoder, void* runner, Target& target)
         return kImgLibUnsupported;
     const bool turned = turnsByAQuarter(info.orientation);
     const std::int64_t width = turned ? info.ysize : info.xsize, height = turned ? info.xsize : info.ysize;
+    if (const int error = checkPictureSize(
+            width, height, std::uint64_t(width) * std::uint64_t(height) * kWorkingBytesPerPixel);
+        error != kImgLibNoError)
+        return error;
     if (const int error = makeDib({ width, height, kTrueColourBits, 0 }, target.dib); error != kImgLibNoError)
         return error;
     target.alpha = info.alpha_bits == 0 ? Alpha::opaque
