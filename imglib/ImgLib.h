@@ -70,9 +70,16 @@
 //   kImgLibMaxPixels pixels and no more than a quarter of the machine's
 //   physical memory holds as a 32-bit block, a file of at most
 //   kImgLibMaxFileBytes. A progressive or multi-scan JPEG's coefficients,
-//   which libjpeg-turbo holds whole while it decodes, and the planes and
-//   picture libheif decodes a HEIF into before the copy, count into that
-//   budget beside the block. Beyond them the answer is kImgLibOutOfMemory.
+//   which libjpeg-turbo holds whole while it decodes, the planes and
+//   picture libheif decodes a HEIF into before the copy, and libjxl's own
+//   working memory (a block's worth), count into that budget beside the
+//   block. A HEIF is sized by what its codec's configuration (the HEVC
+//   sequence parameter set, the AV1 sequence header) of every item it is
+//   made of will decode, tiles and alpha included, whatever its size boxes
+//   claim; the pixels all those items decode must fit the pixel budget too.
+//   An SVG drawing of more than a million elements, once each <use> is
+//   expanded, is refused before it is read for drawing. Beyond them the
+//   answer is kImgLibOutOfMemory.
 //   Bytes that start like a PNG, BMP or GIF but are too short to hold its
 //   header, or hold one that no decoder would accept, are kImgLibUnsupported
 //   whatever size they seem to claim. Qt's own allocation limit
@@ -89,14 +96,13 @@
 // no more than it and wastes at most a quarter of it reuses it, so that
 // same-sized pictures in a row do not pay for fresh pages. Releasing the last
 // live block (the end of a show) returns it and the spare to the system.
-// Fresh blocks are populated at once. Besides the block a load holds the decoder's
-// working memory; the file's bytes only for formats whose decoder needs them
-// whole (JPEG, HEIF, JPEG XL, SVG, XPM, TGA: in a mapping of their own,
-// returned when the load ends), while PNG, GIF, still WebP, BMP, PBM/PGM/PPM
-// and TIFF are decoded as the file is read; and, for the few pictures Qt
-// decodes into an image of its own (16-bit channels, animated WebP, turned
-// pictures), that image. A progressive JPEG's coefficients are the one
-// working memory of a picture's size.
+// A fresh block's pages come in as its rows are written, so a file whose
+// data runs out early costs what it wrote, not the size it claimed. Besides
+// the block a load holds the decoder's working memory; the file's bytes only for formats whose decoder needs
+// them whole (JPEG, HEIF, JPEG XL, SVG, XPM, TGA: in a mapping of their own, returned when the load ends),
+// while PNG, GIF, still WebP, BMP, PBM/PGM/PPM and TIFF are decoded as the file is read; and, for the few
+// pictures Qt decodes into an image of its own (16-bit channels, animated WebP, turned pictures), that image.
+// A progressive JPEG's coefficients are the one working memory of a picture's size.
 //
 // Threads: every operation may be called from any thread; the last error is
 // kept per thread, and the spare block is shared under a lock.

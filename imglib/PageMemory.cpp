@@ -35,24 +35,13 @@ std::uintptr_t roundUp(std::uintptr_t value, std::uintptr_t unit)
     return (value + unit - 1) / unit * unit;
 }
 
-// Every byte is about to be written: the kernel zeroes the pages in one call
-// rather than fault by fault. A kernel older than 5.14 refuses the request
-// and the pages fault in as they are written.
-void populate(void* start, std::size_t bytes)
-{
-    madvise(start, bytes, MADV_POPULATE_WRITE);
-}
-
 } // namespace
 
 void* mapPages(std::size_t bytes)
 {
     if (bytes < kHugePageBytes) {
         void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (start == MAP_FAILED)
-            return nullptr;
-        populate(start, bytes);
-        return start;
+        return start == MAP_FAILED ? nullptr : start;
     }
     const std::size_t span = bytes + kHugePageBytes;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -67,12 +56,10 @@ void* mapPages(std::size_t bytes)
         munmap(reinterpret_cast<void*>(end), first + span - end);
     // On a huge-page boundary, so that a system that hands out huge pages
     // unasked can. They are not asked for: where asked-for huge pages are
-    // compacted on demand, populating a fresh 96 MB block took from 2 to
+    // compacted on demand, filling a fresh 96 MB block took from 2 to
     // 185 ms, against a steady 22 to 25 ms in small pages, and the stall fell
     // on the first slide of a show.
-    void* start = reinterpret_cast<void*>(aligned);
-    populate(start, bytes);
-    return start;
+    return reinterpret_cast<void*>(aligned);
 }
 
 void unmapPages(void* start, std::size_t bytes)
