@@ -23,6 +23,7 @@
 
 #include <turbojpeg.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "bench/BenchSupport.h"
 #include "imglib/ImgLib.h"
@@ -151,6 +152,41 @@ Bytes ppmClaiming(int width, int height)
     return out;
 }
 
+void putBigEndian32(Bytes& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(value >> shift));
+}
+
+void putChunk(Bytes& out, const char* type, const Bytes& data)
+{
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    putBigEndian32(out, std::uint32_t(data.size()));
+    out.insert(out.end(), typed.begin(), typed.end());
+    putBigEndian32(out, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+// A PNG of a few dozen bytes whose header claims width x height RGB pixels
+// and whose data is one short row.
+Bytes pngClaiming(std::uint32_t width, std::uint32_t height)
+{
+    Bytes out { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    Bytes header;
+    putBigEndian32(header, width);
+    putBigEndian32(header, height);
+    header.insert(header.end(), { 8, 2, 0, 0, 0 });
+    putChunk(out, "IHDR", header);
+    const Bytes row(8, 0);
+    Bytes packed(64);
+    uLongf packedSize = packed.size();
+    compress2(packed.data(), &packedSize, row.data(), uLong(row.size()), 9);
+    packed.resize(packedSize);
+    putChunk(out, "IDAT", packed);
+    putChunk(out, "IEND", {});
+    return out;
+}
+
 QImage photograph(int width, int height)
 {
     QRandomGenerator random(11);
@@ -238,6 +274,7 @@ int main()
         { "jpeg-progressive-8000x8000-444.jpg", jpegClaiming(8000, 8000, TJSAMP_444, true) },
         { "jpeg-progressive-8000x8000-420.jpg", jpegClaiming(8000, 8000, TJSAMP_420, true) },
         { "png-16000x16000-zeros.png", encodePng(zeros, 0) },
+        { "png-claims-16384x16384.png", pngClaiming(16384, 16384) },
         { "bmp-claims-16000x16000.bmp", bmpClaiming(16000, 16000) },
         { "ppm-claims-16000x16000.ppm", ppmClaiming(16000, 16000) },
         { "text-starting-BM.bmp",
