@@ -11,7 +11,6 @@ namespace imglib {
 
 namespace {
 
-constexpr unsigned kTrueColourBits = 32;
 constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr int kGraphicsControlBytes = 4;
 constexpr GifByteType kHasTransparentColour = 0x01;
@@ -91,26 +90,22 @@ int frameRow(int i, int height, bool interlaced)
 
 } // namespace
 
-bool looksLikeGif(const PictureFile& file)
+bool recognisesGif(PictureSource& source)
 {
-    std::uint8_t head[6];
-    return file.peek(head, sizeof head) == sizeof head
-        && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
+    return source.holdsAt(0, "GIF87a", 6) || source.holdsAt(0, "GIF89a", 6);
 }
 
-int readGif(PictureFile& file, DibPtr& out)
+int readGif(PictureSource& source, RowSink& sink)
 {
     int error = 0;
-    const GifHandle gif(DGifOpen(&file, readBytes, &error));
+    const GifHandle gif(DGifOpen(&source.file(), readBytes, &error));
     int transparent = -1;
     if (!gif || !findFirstFrame(gif.get(), transparent))
         return kImgLibUnsupported;
     const GifImageDesc& frame = gif->Image;
     const std::int64_t width = canvasSide(gif->SWidth, frame.Left, frame.Width);
     const std::int64_t height = canvasSide(gif->SHeight, frame.Top, frame.Height);
-    DibPtr dib;
-    if (const int sizeError = makeDib({ width, height, kTrueColourBits, 0 }, dib);
-        sizeError != kImgLibNoError)
+    if (const int sizeError = sink.begin({ width, height, PixelLayout::bgrx }); sizeError != kImgLibNoError)
         return sizeError;
     const ColorMapObject* globalMap = gif->SColorMap;
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : globalMap;
@@ -124,12 +119,10 @@ int readGif(PictureFile& file, DibPtr& out)
         colours[i] = opaque(map->Colors[i]);
     if (transparent >= 0)
         colours[transparent] = kBlack;
-    // Every pixel of the block is written once: the frame's rows as they are
-    // decoded, with the background beside them, and afterwards the background
-    // in the rows the frame did not reach.
-    auto* pixels = reinterpret_cast<std::uint32_t*>(dibPixels(dib.get()));
-    auto canvasRow
-        = [&](std::int64_t y) { return pixels + std::size_t(width) * std::size_t(height - 1 - y); };
+    // Every canvas row is handed once: the frame's rows as they are decoded,
+    // with the background beside them, and afterwards the background in the
+    // rows the frame did not reach.
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
     std::vector<bool> written(std::size_t(height), false);
     std::vector<GifPixelType> line(std::size_t(std::max(frame.Width, 1)));
     const std::int64_t left = std::min<std::int64_t>(frame.Left, width);
@@ -143,17 +136,17 @@ int readGif(PictureFile& file, DibPtr& out)
                 break;
             continue;
         }
-        std::uint32_t* row = canvasRow(y);
-        std::fill(row, row + left, background);
+        std::fill(row.begin(), row.begin() + left, background);
         for (std::int64_t x = 0; x < visible; ++x)
-            row[left + x] = colours[line[std::size_t(x)]];
-        std::fill(row + left + visible, row + width, background);
+            row[std::size_t(left + x)] = colours[line[std::size_t(x)]];
+        std::fill(row.begin() + left + visible, row.end(), background);
+        sink.putRow(y, reinterpret_cast<std::uint8_t*>(row.data()));
         written[std::size_t(y)] = true;
     }
+    std::fill(row.begin(), row.end(), background);
     for (std::int64_t y = 0; y < height; ++y)
         if (!written[std::size_t(y)])
-            std::fill(canvasRow(y), canvasRow(y) + width, background);
-    out = std::move(dib);
+            sink.putRow(y, reinterpret_cast<std::uint8_t*>(row.data()));
     return kImgLibNoError;
 }
 

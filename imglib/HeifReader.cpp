@@ -8,13 +8,11 @@
 
 #include "imglib/HeifCanvas.h"
 #include "imglib/HeifCodedSize.h"
-#include "imglib/RgbRows.h"
 
 namespace imglib {
 
 namespace {
 
-constexpr unsigned kTrueColourBits = 32;
 constexpr std::size_t kFileTypeBytes = 12;
 
 struct ContextFree {
@@ -98,36 +96,42 @@ int decode(const heif_image_handle* handle, bool alpha, std::unique_ptr<heif_ima
     return error.code == heif_error_Ok ? kImgLibNoError : codeFor(error);
 }
 
-int copyIntoBlock(heif_image* image, Alpha alpha, DibPtr& out)
+// libheif's picture, a row at a time into the sink.
+int handRows(heif_image* image, PixelLayout layout, RowSink& sink)
 {
     int stride = 0;
-    const std::uint8_t* rows = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    std::uint8_t* rows = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image, heif_channel_interleaved);
     const int height = heif_image_get_height(image, heif_channel_interleaved);
     if (rows == nullptr || stride <= 0)
         return kImgLibUnsupported;
-    DibPtr dib;
-    if (const int error = makeDib({ width, height, kTrueColourBits, 0 }, dib); error != kImgLibNoError)
+    if (const int error = sink.begin({ width, height, layout }); error != kImgLibNoError)
         return error;
-    const std::size_t blockStride = dibRowStride(dib.get());
-    std::uint8_t* row = dibPixels(dib.get()) + blockStride * std::size_t(height - 1);
-    for (int y = 0; y < height; ++y, row -= blockStride)
-        putRgbPixels(rows + std::size_t(stride) * std::size_t(y), std::size_t(width), alpha, row);
-    out = std::move(dib);
+    for (int y = 0; y < height; ++y)
+        sink.putRow(y, rows + std::size_t(stride) * std::size_t(y));
     return kImgLibNoError;
 }
 
 } // namespace
 
-bool looksLikeHeif(const std::uint8_t* data, std::size_t size)
+bool recognisesHeif(PictureSource& source)
 {
-    return size >= kFileTypeBytes
-        && heif_check_filetype(data, int(std::min<std::size_t>(size, INT_MAX)))
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    // libheif's check reads the file-type box, whose brands may run past the
+    // first bytes.
+    if (source.headSize() < kFileTypeBytes || source.wholeFile(data, size) != kImgLibNoError)
+        return false;
+    return heif_check_filetype(data, int(std::min<std::size_t>(size, INT_MAX)))
         == heif_filetype_yes_supported;
 }
 
-int readHeif(const std::uint8_t* data, std::size_t size, DibPtr& out)
+int readHeif(PictureSource& source, RowSink& sink)
 {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (const int error = source.wholeFile(data, size); error != kImgLibNoError)
+        return error;
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context)
         return kImgLibOutOfMemory;
@@ -140,10 +144,10 @@ int readHeif(const std::uint8_t* data, std::size_t size, DibPtr& out)
     std::unique_ptr<heif_image, ImageRelease> image;
     if (const int error = decode(handle.get(), hasAlpha, image); error != kImgLibNoError)
         return error;
-    const Alpha alpha = !hasAlpha                        ? Alpha::none
-        : heif_image_is_premultiplied_alpha(image.get()) ? Alpha::premultiplied
-                                                         : Alpha::straight;
-    return copyIntoBlock(image.get(), alpha, out);
+    const PixelLayout layout = !hasAlpha                 ? PixelLayout::rgb
+        : heif_image_is_premultiplied_alpha(image.get()) ? PixelLayout::rgbaPremultiplied
+                                                         : PixelLayout::rgbaStraight;
+    return handRows(image.get(), layout, sink);
 }
 
 } // namespace imglib

@@ -5,16 +5,10 @@
 
 #include "imglib/BlockPool.h"
 #include "imglib/ColourReducer.h"
-#include "imglib/GifReader.h"
-#include "imglib/HeifReader.h"
-#include "imglib/JpegReader.h"
-#include "imglib/JxlReader.h"
+#include "imglib/Decoders.h"
 #include "imglib/LastError.h"
 #include "imglib/PictureFile.h"
-#include "imglib/PngReader.h"
-#include "imglib/QtPictureReader.h"
 #include "imglib/SvgReader.h"
-#include "imglib/WebpReader.h"
 
 namespace {
 
@@ -22,55 +16,22 @@ constexpr unsigned kMinColours = 2;
 constexpr unsigned kMaxColours = 256;
 constexpr int kDitherOption = 1;
 
-// Formats told apart by their first bytes, each read by a decoder of its own.
-struct Decoder {
-    bool (*recognises)(const std::uint8_t* data, std::size_t size);
-    int (*read)(const std::uint8_t* data, std::size_t size, imglib::DibPtr& out);
-};
-
-constexpr Decoder kDecoders[] = {
-    { imglib::looksLikeHeif, imglib::readHeif },
-    { imglib::looksLikeJxl, imglib::readJxl },
-    { imglib::looksLikeSvg, imglib::readSvg },
-};
-
 template <typename Result> Result fail(int code, Result none)
 {
     imglib::setLastError(code);
     return none;
 }
 
-int readPicture(const char* path, imglib::DibPtr& out)
+int readPicture(const char* path, imglib::PixelSize box, imglib::DibPtr& out)
 {
-    imglib::PictureFile picture;
-    if (const int error = picture.open(path); error != kImgLibNoError)
+    imglib::PictureFile file;
+    if (const int error = file.open(path); error != kImgLibNoError)
         return error;
-    // These are decoded as they are read: the file's bytes are never held
-    // whole beside the block.
-    if (imglib::looksLikePng(picture))
-        return imglib::readPng(picture, out);
-    if (imglib::looksLikeGif(picture))
-        return imglib::readGif(picture, out);
-    if (imglib::looksLikeWebp(picture)) {
-        const int error = imglib::readWebp(picture, out);
-        if (error != imglib::kWebpAnimated)
-            return error;
-    }
-    if (imglib::looksLikeQtStreamed(picture))
-        return imglib::readWithQt(picture, path, out);
-    imglib::FileBytes file;
-    if (const int error = picture.readAll(file); error != kImgLibNoError)
+    imglib::PictureSource source(file, path);
+    imglib::RowSink sink(box);
+    if (const int error = imglib::decodePicture(source, sink); error != kImgLibNoError)
         return error;
-    if (imglib::looksLikeJpeg(file.data.get(), file.size)) {
-        const int error = imglib::readJpeg(file.data.get(), file.size, out);
-        if (error != imglib::kJpegHeaderRefused)
-            return error;
-        return imglib::readWithQt(file.data.get(), file.size, path, out, true);
-    }
-    for (const Decoder& decoder : kDecoders)
-        if (decoder.recognises(file.data.get(), file.size))
-            return decoder.read(file.data.get(), file.size, out);
-    return imglib::readWithQt(file.data.get(), file.size, path, out);
+    return sink.finish(out);
 }
 
 // The decoders below are C and C++ libraries; nothing they throw may cross
@@ -91,16 +52,39 @@ bool alreadyQualifies(const PackedDib* dib, unsigned colours)
     return dib->header.biClrUsed >= 1 && dib->header.biClrUsed <= colours;
 }
 
-} // namespace
-
-PackedDib* ReadFileIntoDIB(const char* path)
+PackedDib* read(const char* path, imglib::PixelSize box)
 {
     if (path == nullptr || *path == '\0')
         return fail(kImgLibBadArgument, static_cast<PackedDib*>(nullptr));
     imglib::DibPtr dib;
-    if (const int error = guarded([&] { return readPicture(path, dib); }); error != kImgLibNoError)
+    if (const int error = guarded([&] { return readPicture(path, box, dib); }); error != kImgLibNoError)
         return fail(error, static_cast<PackedDib*>(nullptr));
     return dib.release();
+}
+
+} // namespace
+
+PackedDib* ReadFileIntoDIB(const char* path)
+{
+    return read(path, {});
+}
+
+PackedDib* ReadFileIntoFittedDIB(const char* path, std::int32_t boxWidth, std::int32_t boxHeight)
+{
+    return read(path, { boxWidth, boxHeight });
+}
+
+bool ImgLibRecognises(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    return guarded([&] {
+        imglib::PictureFile file;
+        if (file.open(path) != kImgLibNoError)
+            return 0;
+        imglib::PictureSource source(file, path);
+        return imglib::recognisesPicture(source) ? 1 : 0;
+    }) == 1;
 }
 
 void SetImgLibScreenSize(std::int32_t width, std::int32_t height)

@@ -24,45 +24,19 @@
 //   palette BMP, 1-bit PBM, ...) become 8-bit blocks that keep that table:
 //   biClrUsed is its length (1 to 256) and every index in the rows is lower.
 //   Table entries have rgbReserved 0.
-// - JPEG is decoded by libjpeg-turbo straight into the block's rows, PNG by
-//   libspng a scanline at a time into the block's rows as the file is read
-//   (gamma and colour profiles are not applied, as Qt's reader does not
-//   apply them; a damaged or truncated PNG is unsupported), the first frame
-//   of a GIF by giflib a row at a time into a 32-bit block, on its canvas as
-//   Qt's reader shows it. BMP, PBM/PGM/PPM, XPM, TIFF, WebP and TGA are
-//   decoded by Qt's image readers; 32-bit and 8-bit pictures straight into
-//   the block, other pixel formats (16-bit channels, grey levels, ...)
-//   through Qt's decoded image, converted into the block once. The content decides the
-//   format; the file name's suffix is only a hint.
-// - HEIC and AVIF (libheif), JPEG XL (libjxl) and SVG drawings (Qt's SVG
-//   renderer) become 32-bit blocks: HEIF's rotation, mirror and crop and
-//   JPEG XL's orientation are applied, of a sequence or an animation the
-//   primary picture or first frame is shown. JPEG XL is decoded straight
-//   into the block's rows and settled there in one pass, a HEIF picture by
-//   libheif into a picture of its own and written into the block once. A drawing has no
-//   pixels of its own: it is drawn at its intrinsic size, or, when that is
-//   larger than the screen (SetImgLibScreenSize) or missing, at the largest
-//   size of its aspect ratio that fits the screen; drawings need a
-//   QGuiApplication (for their fonts) and are kImgLibUnsupported without.
-//   A drawing that links a picture in another file is kImgLibUnsupported:
-//   the library reads no file but the one it is given.
-// - Photographs come out upright: a JPEG's EXIF orientation (all eight values)
-//   is applied. A mirror top to bottom costs nothing (it is the decode's row
-//   order); a mirror left to right (orientations 2 and 3) is one swap within
-//   each row after decoding; a quarter turn (5 to 8) decodes 16 rows at a time
-//   into a small band through libjpeg-turbo's scanline interface and writes
-//   each band turned into the block, at about 1.1 to 1.5 times the cost of an
-//   upright decode (a lossless transform of the compressed data first would
-//   cost 3 times). Formats whose Qt reader reports an orientation are turned
-//   by Qt.
-// - A truncated or damaged JPEG on which libjpeg-turbo only warns is
-//   accepted: the block holds what could be decoded, and below it what the
-//   decoder fills in (grey or the last colour decoded) or, where it wrote
-//   nothing, black. A fatal error gives kImgLibUnsupported, except that
-//   libjpeg-turbo reports a fatal error after an earlier warning as a
-//   warning: that file too is shown as far as it was decoded, black below.
-//   A JPEG whose header the TurboJPEG API refuses (unusual sampling
-//   factors) is read by Qt's JPEG reader instead.
+// - The content decides the format, never the file's name. The decoders are
+//   the rows of one table (imglib/Decoders.h), each format's reader saying in
+//   its header what it reads and how: JPEG (libjpeg-turbo), PNG (libspng),
+//   GIF's first frame (giflib), still WebP (libwebp), HEIC and AVIF
+//   (libheif), JPEG XL (libjxl), SVG drawings (Qt's SVG renderer), and BMP,
+//   PBM/PGM/PPM, XPM, TIFF, TGA and animated WebP through Qt's image readers.
+//   Every reader hands its rows to one sink (imglib/RowSink.h), which lays
+//   them over black, turns them upright and writes the block.
+// - Photographs come out upright: a JPEG's EXIF orientation (all eight
+//   values), HEIF's rotation and mirror and JPEG XL's orientation are applied.
+// - A drawing has no pixels of its own: it is drawn at its intrinsic size,
+//   or, when that is larger than the screen (SetImgLibScreenSize) or missing,
+//   at the largest size of its aspect ratio that fits the screen.
 // - Limits, checked from the file's header before any pixel memory is
 //   allocated, in 64-bit arithmetic, on the size the decoder will really
 //   make (a GIF's canvas, which its first frame can make larger than its
@@ -98,11 +72,9 @@
 // live block (the end of a show) returns it and the spare to the system.
 // A fresh block's pages come in as its rows are written, so a file whose
 // data runs out early costs what it wrote, not the size it claimed. Besides
-// the block a load holds the decoder's working memory; the file's bytes only for formats whose decoder needs
-// them whole (JPEG, HEIF, JPEG XL, SVG, XPM, TGA: in a mapping of their own, returned when the load ends),
-// while PNG, GIF, still WebP, BMP, PBM/PGM/PPM and TIFF are decoded as the file is read; and, for the few
-// pictures Qt decodes into an image of its own (16-bit channels, animated WebP, turned pictures), that image.
-// A progressive JPEG's coefficients are the one working memory of a picture's size.
+// the block a load holds the decoder's working memory, and the file's bytes
+// only for formats whose decoder needs them whole (in a mapping of their
+// own, returned when the load ends); each reader's header says which.
 //
 // Threads: every operation may be called from any thread; the last error is
 // kept per thread, and the spare block is shared under a lock.
@@ -162,6 +134,21 @@ inline constexpr int kImgLibUnsupported = 7;
 // in GetLastImgLibError.
 PackedDib* ReadFileIntoDIB(const char* path);
 
+// As ReadFileIntoDIB, the picture as it is shown in a box of boxWidth x
+// boxHeight device pixels (the show's screen): a 32-bit picture larger than
+// the box comes out scaled down to the size the slide viewer fits it to
+// (proportions kept, the scaled side truncated), sampled nearest-neighbour as
+// a stretch of the whole picture onto that size shows it, and no block of the
+// whole picture is made; a picture that fits, and an 8-bit one, come out
+// whole. The size limits are those of the whole picture. A side below 1 is no
+// box: the whole picture.
+PackedDib* ReadFileIntoFittedDIB(const char* path, std::int32_t boxWidth, std::int32_t boxHeight);
+
+// True when the file at path is, by its content, a picture one of the
+// decoders recognises (its suffix is not consulted; nothing is decoded).
+// False too for a path that does not open as a regular file.
+bool ImgLibRecognises(const char* path);
+
 // Tells the library the size of the screen its pictures are shown on, in
 // device pixels; drawings are fitted to it (see above). Process-wide, and
 // kept until the next call: the viewer gives it whenever a show's screen is
@@ -193,18 +180,25 @@ void DIBFree(PackedDib* dib);
 // it was.
 int GetLastImgLibError();
 
-// Layout helpers for readers of a block.
+// Layout helpers for readers of a block: the colour table follows the
+// header, the rows follow the table.
+inline constexpr std::size_t kDibHeaderBytes = sizeof(BitmapInfoHeader);
 inline const RgbQuad* dibColourTable(const PackedDib* dib)
 {
-    return reinterpret_cast<const RgbQuad*>(reinterpret_cast<const std::uint8_t*>(dib) + 40);
+    return reinterpret_cast<const RgbQuad*>(reinterpret_cast<const std::uint8_t*>(dib) + kDibHeaderBytes);
+}
+inline RgbQuad* dibColourTable(PackedDib* dib)
+{
+    return reinterpret_cast<RgbQuad*>(reinterpret_cast<std::uint8_t*>(dib) + kDibHeaderBytes);
 }
 inline std::uint8_t* dibPixels(PackedDib* dib)
 {
-    return reinterpret_cast<std::uint8_t*>(dib) + 40 + 4 * std::size_t(dib->header.biClrUsed);
+    return reinterpret_cast<std::uint8_t*>(dib) + kDibHeaderBytes + 4 * std::size_t(dib->header.biClrUsed);
 }
 inline const std::uint8_t* dibPixels(const PackedDib* dib)
 {
-    return reinterpret_cast<const std::uint8_t*>(dib) + 40 + 4 * std::size_t(dib->header.biClrUsed);
+    return reinterpret_cast<const std::uint8_t*>(dib) + kDibHeaderBytes
+        + 4 * std::size_t(dib->header.biClrUsed);
 }
 inline std::size_t dibRowStride(const PackedDib* dib)
 {

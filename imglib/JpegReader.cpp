@@ -1,178 +1,140 @@
 #include "imglib/JpegReader.h"
 
-#include <algorithm>
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <csetjmp>
+#include <vector>
 
 #include <turbojpeg.h>
 
+#include "imglib/Decoders.h"
 #include "imglib/ExifOrientation.h"
 #include "imglib/JpegFrame.h"
-#include "imglib/JpegTurner.h"
 
 namespace imglib {
 
 namespace {
 
-constexpr std::uint8_t kSoiFirst = 0xFF;
-constexpr std::uint8_t kSoiSecond = 0xD8;
-constexpr unsigned kTrueColourBits = 32;
-constexpr int kBytesPerPixel = 4;
-constexpr std::uint32_t kOpaque = 0xFF000000u;
-// libjpeg-turbo refuses progressive files with more scans than its own limit,
-// which keeps a hostile file from taking minutes.
-constexpr int kDecodeFlags = TJFLAG_LIMITSCANS;
+constexpr std::uint8_t kSoi[] = { 0xFF, 0xD8 };
+constexpr std::size_t kOutputBytesPerPixel = 4;
+// A hostile progressive file with thousands of scans would keep the decoder
+// busy for minutes; TurboJPEG's own scan limit.
+constexpr int kMaxScans = 500;
+constexpr int kWarningLevel = -1;
 
-// A TurboJPEG instance for one picture. Instances are never shared between
-// files: libjpeg keeps the Huffman and quantisation tables of the last file it
-// read, and a file without its own (motion-JPEG frames) would be decoded with
-// another picture's tables.
-class TjInstance {
-public:
-    explicit TjInstance(tjhandle handle)
-        : handle_(handle)
-    { }
-    ~TjInstance()
-    {
-        if (handle_ != nullptr)
-            tjDestroy(handle_);
-    }
-    TjInstance(const TjInstance&) = delete;
-    TjInstance& operator=(const TjInstance&) = delete;
-    tjhandle get() const { return handle_; }
+// The header check of the TurboJPEG interface, which refuses sampling
+// factors it has no name for.
+bool turboJpegTakes(const std::uint8_t* data, std::size_t size)
+{
+    tjhandle handle = tjInitDecompress();
+    if (handle == nullptr)
+        return false;
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    const int result = tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colourspace);
+    const bool takes = result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
+    tjDestroy(handle);
+    return takes;
+}
 
-private:
-    tjhandle handle_;
+struct ErrorTrap {
+    jpeg_error_mgr manager; // first, so libjpeg's pointer to it is one to the trap
+    std::jmp_buf jump;
+    volatile bool warned;
+    volatile bool begun; // the sink has its block: rows decoded so far are kept
 };
 
-// A call that returned -1 only for a warning still produced its result.
-bool succeeded(int result, tjhandle handle)
+[[noreturn]] void leave(j_common_ptr info)
 {
-    return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
+    std::longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1);
 }
 
-// How a stored picture that needs no quarter turn is made upright: decoded
-// bottom-up (as the block wants) or top-down (which mirrors it top to bottom
-// for free), then mirrored left to right in place where needed.
-struct Steps {
-    bool topDown = false;
-    bool mirrorRows = false;
-};
-
-Steps stepsFor(Orientation orientation)
+// Warnings (a damaged or truncated file) are noted, not shown.
+void noteMessage(j_common_ptr info, int level)
 {
-    switch (orientation) {
-    case Orientation::mirrored:
-        return { false, true };
-    case Orientation::upsideDown:
-        return { true, true };
-    case Orientation::flipped:
-        return { true, false };
-    default:
-        return {};
-    }
+    if (level == kWarningLevel)
+        reinterpret_cast<ErrorTrap*>(info->err)->warned = true;
 }
 
-bool needsQuarterTurn(Orientation orientation)
+void limitScans(j_common_ptr info)
 {
-    return orientation >= Orientation::transposed;
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
+        leave(info);
 }
 
-// Reads the header and checks the size it claims, with the coefficients a
-// progressive file makes the decoder hold, before anything of that size is
-// allocated by the decoder.
-int readHeader(
-    tjhandle decoder, const std::uint8_t* data, std::size_t size, int& width, int& height, int& colourspace)
+bool isCmyk(J_COLOR_SPACE space)
 {
-    int subsampling = 0;
-    if (!succeeded(
-            tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colourspace), decoder))
-        return kImgLibUnsupported;
-    return checkPictureSize(width, height, jpegCoefficientBytes(data, size));
+    return space == JCS_CMYK || space == JCS_YCCK;
 }
 
-bool isCmyk(int colourspace)
+// Everything after the header. It keeps no object with a destructor of its
+// own: libjpeg may leave it by longjmp.
+int decodeRows(jpeg_decompress_struct& info, ErrorTrap& trap, const PictureShape& shape, RowSink& sink,
+    std::vector<std::uint8_t>& row)
 {
-    return colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
-}
-
-void mirrorRows(PackedDib* dib)
-{
-    const std::size_t stride = dibRowStride(dib);
-    std::uint8_t* row = dibPixels(dib);
-    for (std::int32_t y = 0; y < dib->header.biHeight; ++y, row += stride) {
-        auto* first = reinterpret_cast<std::uint32_t*>(row);
-        std::reverse(first, first + dib->header.biWidth);
-    }
-}
-
-enum class Outcome { clean, damaged, failed };
-
-Outcome decodeInto(
-    tjhandle decoder, const std::uint8_t* data, std::size_t size, PackedDib* dib, int format, int flags)
-{
-    const int result = tjDecompress2(decoder, data, size, dibPixels(dib), dib->header.biWidth,
-        int(dibRowStride(dib)), dib->header.biHeight, format, flags);
-    if (result == 0)
-        return Outcome::clean;
-    return succeeded(result, decoder) ? Outcome::damaged : Outcome::failed;
-}
-
-void fillOpaqueBlack(PackedDib* dib)
-{
-    auto* pixel = reinterpret_cast<std::uint32_t*>(dibPixels(dib));
-    std::fill(pixel, pixel + dib->header.biSizeImage / kBytesPerPixel, kOpaque);
-}
-
-int decode(tjhandle decoder, const std::uint8_t* data, std::size_t size, bool topDown, DibPtr& out)
-{
-    int width = 0, height = 0, colourspace = 0;
-    if (const int error = readHeader(decoder, data, size, width, height, colourspace);
-        error != kImgLibNoError)
+    if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
-    DibPtr dib;
-    if (const int error = makeDib({ width, height, kTrueColourBits, 0 }, dib); error != kImgLibNoError)
-        return error;
-    const int format = isCmyk(colourspace) ? TJPF_CMYK : TJPF_BGRX;
-    const int flags = kDecodeFlags | (topDown ? 0 : TJFLAG_BOTTOMUP);
-    Outcome outcome = decodeInto(decoder, data, size, dib.get(), format, flags);
-    if (outcome == Outcome::damaged) {
-        // A damaged file may leave rows unwritten; decoded again over black
-        // they show black rather than whatever the memory held.
-        fillOpaqueBlack(dib.get());
-        outcome = decodeInto(decoder, data, size, dib.get(), format, flags);
+    trap.begun = true;
+    jpeg_start_decompress(&info);
+    row.resize(std::size_t(info.output_width) * kOutputBytesPerPixel);
+    for (std::int64_t y = 0; info.output_scanline < info.output_height; ++y) {
+        std::uint8_t* into = sink.directRow(y);
+        JSAMPROW target = into != nullptr ? into : row.data();
+        if (jpeg_read_scanlines(&info, &target, 1) != 1)
+            break;
+        sink.putRow(y, target);
     }
-    if (outcome == Outcome::failed)
-        return kImgLibUnsupported;
-    if (format == TJPF_CMYK)
-        cmykToBgrx(dibPixels(dib.get()), dib->header.biSizeImage);
-    out = std::move(dib);
     return kImgLibNoError;
 }
 
 } // namespace
 
-bool looksLikeJpeg(const std::uint8_t* data, std::size_t size)
+bool recognisesJpeg(PictureSource& source)
 {
-    return size >= 2 && data[0] == kSoiFirst && data[1] == kSoiSecond;
+    return source.holdsAt(0, kSoi, sizeof kSoi);
 }
 
-int readJpeg(const std::uint8_t* data, std::size_t size, DibPtr& out)
+// Every object with a destructor lives outside the stretch that libjpeg can
+// leave by longjmp, so a fatal error skips none of them.
+int readJpeg(PictureSource& source, RowSink& sink)
 {
-    const TjInstance decoder(tjInitDecompress());
-    if (decoder.get() == nullptr)
-        return kImgLibOutOfMemory;
-    int width = 0, height = 0, colourspace = 0;
-    if (const int error = readHeader(decoder.get(), data, size, width, height, colourspace);
-        error != kImgLibNoError)
-        return error == kImgLibUnsupported ? kJpegHeaderRefused : error;
-    const Orientation orientation = jpegOrientation(data, size);
-    if (needsQuarterTurn(orientation))
-        return readJpegTurned(data, size, orientation, out);
-    const Steps steps = stepsFor(orientation);
-    if (const int error = decode(decoder.get(), data, size, steps.topDown, out); error != kImgLibNoError)
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (const int error = source.wholeFile(data, size); error != kImgLibNoError)
         return error;
-    if (steps.mirrorRows)
-        mirrorRows(out.get());
-    return kImgLibNoError;
+    if (!turboJpegTakes(data, size))
+        return kNotMine;
+    jpeg_decompress_struct info {};
+    ErrorTrap trap {};
+    jpeg_progress_mgr progress {};
+    std::vector<std::uint8_t> row;
+    PictureShape shape;
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = leave;
+    trap.manager.emit_message = noteMessage;
+    progress.progress_monitor = limitScans;
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return trap.begun && trap.warned ? kImgLibNoError : kImgLibUnsupported;
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &progress;
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = isCmyk(info.jpeg_color_space);
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    shape.width = info.image_width;
+    shape.height = info.image_height;
+    shape.layout = cmyk ? PixelLayout::cmykInverted : PixelLayout::bgrx;
+    shape.orientation = jpegOrientation(data, size);
+    shape.workingBytes = jpegCoefficientBytes(data, size);
+    const int error = decodeRows(info, trap, shape, sink, row);
+    // The rest of the file (trailing data, a missing end marker) is of no
+    // interest once the rows are in.
+    jpeg_destroy_decompress(&info);
+    return error;
 }
 
 } // namespace imglib

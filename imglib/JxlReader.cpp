@@ -5,25 +5,15 @@
 #include <jxl/decode.h>
 #include <jxl/resizable_parallel_runner.h>
 
-#include "imglib/RgbRows.h"
-
 namespace imglib {
 
 namespace {
-
-constexpr unsigned kTrueColourBits = 32;
 
 struct DecoderDestroy {
     void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
 };
 struct RunnerDestroy {
     void operator()(void* runner) const { JxlResizableParallelRunnerDestroy(runner); }
-};
-
-// The block being filled and how the decoder's pixels go into it.
-struct Target {
-    DibPtr dib;
-    Alpha alpha = Alpha::opaque;
 };
 
 bool turnsByAQuarter(JxlOrientation orientation)
@@ -36,36 +26,36 @@ bool turnsByAQuarter(JxlOrientation orientation)
 // to 0.72 of the block measured on photographs; a whole block counted).
 constexpr std::uint64_t kWorkingBytesPerPixel = 4;
 
-// Checks the size the header gives, with libjxl's working memory beside the
-// block, and makes the block for it.
-int prepareTarget(JxlDecoder* decoder, void* runner, Target& target)
+// Checks the size the header gives (libjxl turns the picture upright
+// itself), with libjxl's working memory beside the block, and begins the
+// sink.
+int beginSink(JxlDecoder* decoder, void* runner, RowSink& sink)
 {
     JxlBasicInfo info {};
     if (JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS)
         return kImgLibUnsupported;
     const bool turned = turnsByAQuarter(info.orientation);
     const std::int64_t width = turned ? info.ysize : info.xsize, height = turned ? info.xsize : info.ysize;
-    if (const int error = checkPictureSize(
-            width, height, std::uint64_t(width) * std::uint64_t(height) * kWorkingBytesPerPixel);
-        error != kImgLibNoError)
+    PictureShape shape(width, height,
+        info.alpha_bits == 0 || info.alpha_premultiplied ? PixelLayout::rgbaPremultiplied
+                                                         : PixelLayout::rgbaStraight);
+    shape.workingBytes = std::uint64_t(width) * std::uint64_t(height) * kWorkingBytesPerPixel;
+    if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
-    if (const int error = makeDib({ width, height, kTrueColourBits, 0 }, target.dib); error != kImgLibNoError)
-        return error;
-    target.alpha = info.alpha_bits == 0 ? Alpha::opaque
-        : info.alpha_premultiplied      ? Alpha::premultiplied
-                                        : Alpha::straight;
     JxlResizableParallelRunnerSetThreads(
         runner, JxlResizableParallelRunnerSuggestThreads(info.xsize, info.ysize));
     return kImgLibNoError;
 }
 
-// libjxl writes R, G, B, A rows top-down straight into the block's rows,
-// which have the same size.
-bool setOutput(JxlDecoder* decoder, Target& target)
+// libjxl writes R, G, B, A rows top-down into the sink's whole picture.
+bool setOutput(JxlDecoder* decoder, RowSink& sink)
 {
+    std::uint8_t* rows = nullptr;
+    std::size_t stride = 0;
+    if (sink.wholePicture(rows, stride) != kImgLibNoError)
+        return false;
     const JxlPixelFormat format { 4u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0 };
-    return JxlDecoderSetImageOutBuffer(
-               decoder, &format, dibPixels(target.dib.get()), target.dib->header.biSizeImage)
+    return JxlDecoderSetImageOutBuffer(decoder, &format, rows, stride * std::size_t(sink.shape().height))
         == JXL_DEC_SUCCESS;
 }
 
@@ -78,14 +68,18 @@ bool startDecoder(JxlDecoder* decoder, void* runner, const std::uint8_t* data, s
 
 } // namespace
 
-bool looksLikeJxl(const std::uint8_t* data, std::size_t size)
+bool recognisesJxl(PictureSource& source)
 {
-    const JxlSignature signature = JxlSignatureCheck(data, size);
+    const JxlSignature signature = JxlSignatureCheck(source.head(), source.headSize());
     return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
 }
 
-int readJxl(const std::uint8_t* data, std::size_t size, DibPtr& out)
+int readJxl(PictureSource& source, RowSink& sink)
 {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (const int error = source.wholeFile(data, size); error != kImgLibNoError)
+        return error;
     const std::unique_ptr<JxlDecoder, DecoderDestroy> decoder(JxlDecoderCreate(nullptr));
     const std::unique_ptr<void, RunnerDestroy> runner(JxlResizableParallelRunnerCreate(nullptr));
     if (!decoder || !runner)
@@ -94,22 +88,20 @@ int readJxl(const std::uint8_t* data, std::size_t size, DibPtr& out)
         return kImgLibUnsupported;
     // The whole file is in memory: running out of it is a truncated file.
     JxlDecoderCloseInput(decoder.get());
-    Target target;
+    bool begun = false;
     for (;;) {
         switch (JxlDecoderProcessInput(decoder.get())) {
         case JXL_DEC_BASIC_INFO:
-            if (const int error = prepareTarget(decoder.get(), runner.get(), target); error != kImgLibNoError)
+            if (const int error = beginSink(decoder.get(), runner.get(), sink); error != kImgLibNoError)
                 return error;
+            begun = true;
             break;
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
-            if (!target.dib || !setOutput(decoder.get(), target))
+            if (!begun || !setOutput(decoder.get(), sink))
                 return kImgLibUnsupported;
             break;
         case JXL_DEC_FULL_IMAGE:
-            settleRgbaRows(dibPixels(target.dib.get()), dibRowStride(target.dib.get()),
-                std::size_t(target.dib->header.biWidth), std::size_t(target.dib->header.biHeight),
-                target.alpha);
-            out = std::move(target.dib);
+            sink.putWholePicture();
             return kImgLibNoError;
         default:
             return kImgLibUnsupported;

@@ -20,9 +20,6 @@ constexpr std::size_t kReadAheadBytes = std::size_t(64) << 10;
 // Text, profiles and other chunks libspng keeps while it decodes: a file may
 // not make it hold more than this.
 constexpr std::size_t kChunkCacheBytes = std::size_t(16) << 20;
-constexpr unsigned kTrueColourBits = 32;
-constexpr unsigned kIndexedBits = 8;
-constexpr QRgb kOpaque = 0xFF000000u;
 
 // Where each Adam7 pass puts its pixels along a row.
 constexpr std::array<std::uint32_t, 7> kPassFirstColumn = { 0, 4, 0, 2, 0, 1, 0 };
@@ -114,12 +111,6 @@ int formatFor(Layout layout)
     }
 }
 
-// 16-bit channel to 8 bits, rounded as Qt rounds it.
-std::uint32_t to8(std::uint16_t value)
-{
-    return std::uint32_t(value - (value >> 8) + 0x80) >> 8;
-}
-
 RgbQuad tableEntry(QRgb colour)
 {
     const QRgb shown = qPremultiply(colour);
@@ -155,86 +146,49 @@ std::vector<RgbQuad> colourTable(spng_ctx* context, const spng_ihdr& header)
     return table;
 }
 
-// Writes one decoded scanline, whose pixels go to every `step`th column from
-// `first` on, into its block row.
-class RowWriter {
-public:
-    RowWriter(Layout layout, unsigned bitDepth, unsigned colours)
-        : layout_(layout)
-        , bitDepth_(bitDepth)
-        , colours_(colours)
-    { }
-
-    void write(const std::uint8_t* from, std::uint8_t* row, std::uint32_t first, std::uint32_t step,
-        std::uint32_t count) const
-    {
-        auto* to = reinterpret_cast<QRgb*>(row);
-        std::uint32_t x = first;
-        switch (layout_) {
-        case Layout::indexed:
-            for (std::uint32_t i = 0; i < count; ++i, x += step)
-                row[x] = index(from, i);
-            return;
-        case Layout::grey8:
-            for (std::uint32_t i = 0; i < count; ++i, x += step)
-                to[x] = kOpaque | std::uint32_t(from[i]) * 0x010101u;
-            return;
-        case Layout::grey16: {
-            const auto* grey = reinterpret_cast<const std::uint16_t*>(from);
-            for (std::uint32_t i = 0; i < count; ++i, x += step)
-                to[x] = kOpaque | to8(grey[i]) * 0x010101u;
-            return;
-        }
-        case Layout::rgb8:
-            for (std::uint32_t i = 0; i < count; ++i, x += step, from += 3)
-                to[x] = kOpaque | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
-            return;
-        case Layout::rgba8:
-            for (std::uint32_t i = 0; i < count; ++i, x += step, from += 4)
-                to[x] = overBlack(qRgba(from[0], from[1], from[2], from[3]));
-            return;
-        case Layout::rgba16: {
-            const auto* channel = reinterpret_cast<const std::uint16_t*>(from);
-            for (std::uint32_t i = 0; i < count; ++i, x += step, channel += 4)
-                to[x] = overBlack(qRgba(
-                    int(to8(channel[0])), int(to8(channel[1])), int(to8(channel[2])), int(to8(channel[3]))));
-            return;
-        }
-        }
+// The picture's pixels as the sink takes them.
+PixelLayout pixelLayout(Layout layout)
+{
+    switch (layout) {
+    case Layout::indexed:
+        return PixelLayout::index8;
+    case Layout::grey8:
+        return PixelLayout::grey;
+    case Layout::grey16:
+        return PixelLayout::grey16;
+    case Layout::rgb8:
+        return PixelLayout::rgb;
+    case Layout::rgba8:
+        return PixelLayout::rgbaStraightQt;
+    case Layout::rgba16:
+        return PixelLayout::rgba16StraightQt;
     }
+    return PixelLayout::rgb;
+}
 
-private:
-    static QRgb overBlack(QRgb colour)
-    {
-        return qAlpha(colour) == 255 ? colour : qPremultiply(colour) | kOpaque;
-    }
-
-    // The i-th index of a packed scanline; an index past the table shows
-    // its first entry.
-    std::uint8_t index(const std::uint8_t* from, std::uint32_t i) const
-    {
+// Packed indices of fewer than 8 bits, one a byte; an index past the table
+// shows its first entry.
+void unpackIndices(
+    const std::uint8_t* from, std::uint32_t count, unsigned bitDepth, unsigned colours, std::uint8_t* to)
+{
+    for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t value = 0;
-        if (bitDepth_ < 8) {
-            const std::uint32_t perByte = 8 / bitDepth_;
-            const std::uint32_t shift = 8 - bitDepth_ * (i % perByte + 1);
-            value = (std::uint32_t(from[i / perByte]) >> shift) & ((1u << bitDepth_) - 1);
+        if (bitDepth < 8) {
+            const std::uint32_t perByte = 8 / bitDepth;
+            const std::uint32_t shift = 8 - bitDepth * (i % perByte + 1);
+            value = (std::uint32_t(from[i / perByte]) >> shift) & ((1u << bitDepth) - 1);
         } else {
             value = from[i];
         }
-        return value < colours_ ? std::uint8_t(value) : 0;
+        to[i] = value < colours ? std::uint8_t(value) : 0;
     }
+}
 
-    Layout layout_;
-    unsigned bitDepth_;
-    unsigned colours_;
-};
-
-int decodeRows(spng_ctx* context, const spng_ihdr& header, const RowWriter& writer, std::size_t scanlineBytes,
-    PackedDib* dib)
+int decodeRows(
+    spng_ctx* context, const spng_ihdr& header, std::size_t scanlineBytes, unsigned colours, RowSink& sink)
 {
     std::vector<std::uint8_t> scanline(scanlineBytes);
-    const std::size_t stride = dibRowStride(dib);
-    std::uint8_t* bottom = dibPixels(dib);
+    std::vector<std::uint8_t> indices(colours > 0 ? header.width : 0);
     const bool interlaced = header.interlace_method == SPNG_INTERLACE_ADAM7;
     for (;;) {
         spng_row_info info {};
@@ -249,8 +203,15 @@ int decodeRows(spng_ctx* context, const spng_ihdr& header, const RowWriter& writ
         const std::uint32_t first = interlaced ? kPassFirstColumn[std::size_t(info.pass)] : 0;
         const std::uint32_t step = interlaced ? kPassColumnStep[std::size_t(info.pass)] : 1;
         const std::uint32_t count = (header.width - first + step - 1) / step;
-        writer.write(scanline.data(), bottom + stride * std::size_t(header.height - 1 - info.row_num), first,
-            step, count);
+        std::uint8_t* pixels = scanline.data();
+        if (colours > 0) {
+            unpackIndices(pixels, count, header.bit_depth, colours, indices.data());
+            pixels = indices.data();
+        }
+        if (interlaced)
+            sink.putPixels(info.row_num, first, step, count, pixels);
+        else
+            sink.putRow(info.row_num, pixels);
         if (result == SPNG_EOI)
             return kImgLibNoError;
     }
@@ -258,17 +219,15 @@ int decodeRows(spng_ctx* context, const spng_ihdr& header, const RowWriter& writ
 
 } // namespace
 
-bool looksLikePng(const PictureFile& file)
+bool recognisesPng(PictureSource& source)
 {
-    std::uint8_t head[sizeof kSignature];
-    return file.peek(head, sizeof head) == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+    return source.holdsAt(0, kSignature, sizeof kSignature);
 }
 
-int readPng(PictureFile& file, DibPtr& out)
+int readPng(PictureSource& source, RowSink& sink)
 {
     // libspng refuses some sizes beyond the limits as corrupt.
-    std::uint8_t head[kPngHeaderBytes];
-    if (const int error = checkPictureHeader(head, file.peek(head, sizeof head)); error != kImgLibNoError)
+    if (const int error = checkPictureHeader(source.head(), source.headSize()); error != kImgLibNoError)
         return error;
     // Every chunk's CRC is checked, the picture's data chunks included, so a
     // damaged file is refused all the same; the zlib stream's own checksum
@@ -276,7 +235,7 @@ int readPng(PictureFile& file, DibPtr& out)
     const Context context(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free);
     if (!context)
         return kImgLibOutOfMemory;
-    Input input(file);
+    Input input(source.file());
     spng_ctx* png = context.get();
     // As libpng: a damaged critical chunk fails, a damaged ancillary one is
     // skipped.
@@ -293,29 +252,23 @@ int readPng(PictureFile& file, DibPtr& out)
     std::size_t imageBytes = 0;
     if (spng_decoded_image_size(png, format, &imageBytes) != 0)
         return kImgLibUnsupported;
-    const std::vector<RgbQuad> table
-        = layout == Layout::indexed ? colourTable(png, header) : std::vector<RgbQuad>();
-    if (layout == Layout::indexed && table.empty())
-        return kImgLibUnsupported;
-    DibPtr dib;
-    const DibShape shape { header.width, header.height,
-        layout == Layout::indexed ? kIndexedBits : kTrueColourBits, unsigned(table.size()) };
-    if (const int error = makeDib(shape, dib); error != kImgLibNoError)
+    PictureShape shape(header.width, header.height, pixelLayout(layout));
+    if (layout == Layout::indexed) {
+        shape.colourTable = colourTable(png, header);
+        if (shape.colourTable.empty())
+            return kImgLibUnsupported;
+    }
+    if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
-    std::copy(table.begin(), table.end(),
-        reinterpret_cast<RgbQuad*>(reinterpret_cast<std::uint8_t*>(dib.get()) + sizeof(BitmapInfoHeader)));
     const int flags = SPNG_DECODE_PROGRESSIVE | (format == SPNG_FMT_PNG ? 0 : SPNG_DECODE_TRNS);
     if (spng_decode_image(png, nullptr, 0, format, flags) != 0)
         return kImgLibUnsupported;
-    const RowWriter writer(layout, header.bit_depth, unsigned(table.size()));
-    if (const int error = decodeRows(png, header, writer, imageBytes / header.height, dib.get());
+    if (const int error
+        = decodeRows(png, header, imageBytes / header.height, unsigned(shape.colourTable.size()), sink);
         error != kImgLibNoError)
         return error;
     // The chunks after the picture's data: checks the last data chunk's CRC.
-    if (spng_decode_chunks(png) != 0)
-        return kImgLibUnsupported;
-    out = std::move(dib);
-    return kImgLibNoError;
+    return spng_decode_chunks(png) == 0 ? kImgLibNoError : kImgLibUnsupported;
 }
 
 } // namespace imglib

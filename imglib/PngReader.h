@@ -1,23 +1,22 @@
 #pragma once
 
-#include "imglib/DibBlock.h"
-#include "imglib/PictureFile.h"
+#include "imglib/PictureSource.h"
+#include "imglib/RowSink.h"
 
 namespace imglib {
 
 // True when the file starts with the PNG signature.
-bool looksLikePng(const PictureFile& file);
+bool recognisesPng(PictureSource& source);
 
-// Decodes the PNG `file` through libspng as it is read, a scanline at a time
-// straight into the rows of a new block: the compressed bytes are never held
-// whole and no full-size picture besides the block is made. Palette pictures
-// and grey pictures that Qt's reader would give a colour table (fewer than 8
-// bits, or 8 bits with a transparent grey) become 8-bit blocks keeping that
-// table; all others 32-bit blocks, 16-bit channels rounded to 8 bits as Qt
-// rounds them. Transparent colours are laid over black; gamma and colour
-// profiles are not applied. The size checked against the limits is the
-// header's, which is the size libspng decodes. A damaged or truncated file
-// gives kImgLibUnsupported. Returns an error code.
-int readPng(PictureFile& file, DibPtr& out);
+// Decodes the PNG through libspng as the file is read, a scanline at a time
+// into the sink (an interlaced file's passes as they come): the compressed
+// bytes are never held whole. Palette pictures and grey pictures that Qt's
+// reader would give a colour table (fewer than 8 bits, or 8 bits with a
+// transparent grey) become 8-bit blocks keeping that table; all others 32-bit
+// blocks, 16-bit channels rounded to 8 bits and transparent colours laid over
+// black as Qt rounds them. Gamma and colour profiles are not applied. The
+// size checked against the limits is the header's, which is the size libspng
+// decodes. A damaged or truncated file gives kImgLibUnsupported.
+int readPng(PictureSource& source, RowSink& sink);
 
 } // namespace imglib

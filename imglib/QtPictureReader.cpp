@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "imglib/PictureHeader.h"
 
@@ -15,11 +16,10 @@ namespace imglib {
 
 namespace {
 
-constexpr unsigned kTrueColourBits = 32;
-constexpr unsigned kIndexedBits = 8;
-constexpr unsigned kMaxTableColours = 256;
-constexpr QRgb kOpaque = 0xFF000000u;
+constexpr int kMaxTableColours = 256;
 constexpr int kBytesPerMiB = 1 << 20;
+constexpr int kTrueColourBits = 32;
+
 // Qt's own ceiling on the images it allocates, set to the block of the
 // largest picture the pixel budget allows.
 qint64 decoderLimitBytes()
@@ -67,221 +67,180 @@ bool isIndexed(QImage::Format format)
         || format == QImage::Format_MonoLSB;
 }
 
-// An opaque colour as it shows on the black backdrop.
-QRgb overBlack(QRgb colour)
+// How the sink takes the rows of a true-colour or grey image.
+PixelLayout layoutOf(QImage::Format format)
 {
-    return qPremultiply(colour) | kOpaque;
-}
-
-// Turns top-down rows written by Qt into the block's bottom-up order and makes
-// every pixel opaque, in one pass.
-void settleTrueColour(PackedDib* dib, bool straightAlpha)
-{
-    const std::size_t stride = dibRowStride(dib);
-    const auto width = std::size_t(dib->header.biWidth);
-    auto settle = [straightAlpha](QRgb pixel) { return straightAlpha ? overBlack(pixel) : pixel | kOpaque; };
-    std::uint8_t* low = dibPixels(dib);
-    std::uint8_t* high = low + stride * std::size_t(dib->header.biHeight - 1);
-    for (; low <= high; low += stride, high -= stride) {
-        auto* a = reinterpret_cast<QRgb*>(low);
-        auto* b = reinterpret_cast<QRgb*>(high);
-        for (std::size_t x = 0; x < width; ++x) {
-            const QRgb top = settle(a[x]);
-            a[x] = settle(b[x]);
-            b[x] = top;
-        }
+    switch (format) {
+    case QImage::Format_ARGB32:
+        return PixelLayout::bgraStraightQt;
+    case QImage::Format_ARGB32_Premultiplied:
+        return PixelLayout::bgraPremultiplied;
+    case QImage::Format_Grayscale8:
+        return PixelLayout::grey;
+    default:
+        return PixelLayout::bgrx;
     }
 }
 
-void writeTable(PackedDib* dib, const QList<QRgb>& colours)
+// The colour table as the block keeps it: each colour over black.
+std::vector<RgbQuad> blockTable(const QList<QRgb>& colours)
 {
-    auto* table = reinterpret_cast<RgbQuad*>(reinterpret_cast<std::uint8_t*>(dib) + sizeof(BitmapInfoHeader));
-    for (qsizetype i = 0; i < colours.size(); ++i) {
-        const QRgb colour = overBlack(colours[i]);
-        table[i]
-            = { std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0 };
+    std::vector<RgbQuad> table;
+    table.reserve(std::size_t(colours.size()));
+    for (const QRgb colour : colours) {
+        const QRgb shown = qPremultiply(colour);
+        table.push_back(
+            { std::uint8_t(qBlue(shown)), std::uint8_t(qGreen(shown)), std::uint8_t(qRed(shown)), 0 });
     }
+    return table;
 }
 
-// Index map that sends every index past the table to entry 0.
-std::array<std::uint8_t, kMaxTableColours> indexMap(int colours)
+// Sends every index past the table to entry 0.
+void mapIndices(std::uint8_t* row, std::size_t count, int colours)
 {
-    std::array<std::uint8_t, kMaxTableColours> map {};
-    for (int i = 0; i < colours; ++i)
-        map[std::size_t(i)] = std::uint8_t(i);
-    return map;
+    for (std::size_t i = 0; i < count; ++i)
+        if (row[i] >= colours)
+            row[i] = 0;
 }
 
-// Copies Qt's top-down rows into a block of the same shape, bottom-up.
-void copyRowsFlipped(const QImage& image, PackedDib* dib, std::size_t rowBytes)
+int copyIndexed(const QImage& source, RowSink& sink)
 {
-    const std::size_t stride = dibRowStride(dib);
-    std::uint8_t* row = dibPixels(dib) + stride * std::size_t(image.height() - 1);
-    for (int y = 0; y < image.height(); ++y, row -= stride)
-        std::memcpy(row, image.constScanLine(y), rowBytes);
-}
-
-int copyIndexed(const QImage& source, DibPtr& out)
-{
-    const QImage image = source.format() == QImage::Format_Indexed8
+    QImage image = source.format() == QImage::Format_Indexed8
         ? source
         : source.convertToFormat(QImage::Format_Indexed8);
     const int colours = image.colorCount();
-    if (image.isNull() || colours < 1 || colours > int(kMaxTableColours))
+    if (image.isNull() || colours < 1 || colours > kMaxTableColours)
         return kImgLibUnsupported;
-    DibPtr dib;
-    if (const int error = makeDib({ image.width(), image.height(), kIndexedBits, unsigned(colours) }, dib))
+    PictureShape shape(image.width(), image.height(), PixelLayout::index8);
+    shape.colourTable = blockTable(image.colorTable());
+    if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
-    writeTable(dib.get(), image.colorTable());
-    copyRowsFlipped(image, dib.get(), std::size_t(image.width()));
-    const auto map = indexMap(colours);
-    std::uint8_t* pixel = dibPixels(dib.get());
-    for (std::uint32_t i = 0; i < dib->header.biSizeImage; ++i)
-        pixel[i] = map[pixel[i]];
-    out = std::move(dib);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        mapIndices(row, std::size_t(image.width()), colours);
+        sink.putRow(y, row);
+    }
     return kImgLibNoError;
 }
 
-// Copies 32-bit or grey rows top-down into the block bottom-up, each pixel
-// opaque.
-void copyTrueColourRows(const QImage& image, PackedDib* dib)
+int copyTrueColour(QImage image, RowSink& sink)
 {
-    const bool straightAlpha = image.format() == QImage::Format_ARGB32;
-    const bool grey = image.format() == QImage::Format_Grayscale8;
-    const std::size_t stride = dibRowStride(dib);
-    std::uint8_t* row = dibPixels(dib) + stride * std::size_t(image.height() - 1);
-    for (int y = 0; y < image.height(); ++y, row -= stride) {
-        auto* to = reinterpret_cast<QRgb*>(row);
-        if (grey) {
-            const std::uint8_t* from = image.constScanLine(y);
-            for (int x = 0; x < image.width(); ++x)
-                to[x] = qRgb(from[x], from[x], from[x]);
-            continue;
-        }
-        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            to[x] = straightAlpha ? overBlack(from[x]) : from[x] | kOpaque;
-    }
-}
-
-int copyTrueColour(QImage image, DibPtr& out)
-{
-    // Grey pictures expand straight into the block; other formats go through
-    // one conversion of Qt's first.
+    // Grey pictures expand in the sink; other formats go through one
+    // conversion of Qt's first.
     if (!isTrueColour(image.format()) && image.format() != QImage::Format_Grayscale8)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return kImgLibOutOfMemory;
-    DibPtr dib;
-    if (const int error = makeDib({ image.width(), image.height(), kTrueColourBits, 0 }, dib))
+    if (const int error = sink.begin({ image.width(), image.height(), layoutOf(image.format()) });
+        error != kImgLibNoError)
         return error;
-    copyTrueColourRows(image, dib.get());
-    out = std::move(dib);
+    for (int y = 0; y < image.height(); ++y)
+        sink.putRow(y, image.scanLine(y));
     return kImgLibNoError;
 }
 
 // The fallback for every picture Qt decodes into an image of its own.
-int copyImage(QImage image, DibPtr& out)
+int copyImage(QImage image, RowSink& sink)
 {
     if (image.isNull())
         return kImgLibUnsupported;
     if (const int error = checkPictureSize(image.width(), image.height()); error != kImgLibNoError)
         return error;
     if (isIndexed(image.format()) && image.colorCount() > 0)
-        return copyIndexed(image, out);
-    return copyTrueColour(std::move(image), out);
+        return copyIndexed(image, sink);
+    return copyTrueColour(std::move(image), sink);
 }
 
-bool wrapsBlock(const QImage& view, const PackedDib* dib, QSize size, QImage::Format format)
+bool wraps(const QImage& view, const std::uint8_t* rows, QSize size, QImage::Format format)
 {
-    return view.constBits() == dibPixels(dib) && view.size() == size && view.format() == format;
+    return view.constBits() == rows && view.size() == size && view.format() == format;
 }
 
-// Qt decodes straight into the block's rows when the picture's own format is
-// 32-bit; only the row order and the alpha are settled afterwards.
-int readTrueColourInPlace(QImageReader& reader, QSize size, QImage::Format format, DibPtr& out)
+// Qt decodes straight into the sink's rows when the picture's own format is
+// 32-bit.
+int readTrueColourInPlace(QImageReader& reader, QSize size, QImage::Format format, RowSink& sink)
 {
-    DibPtr dib;
-    if (const int error = makeDib({ size.width(), size.height(), kTrueColourBits, 0 }, dib))
+    if (const int error = sink.begin({ size.width(), size.height(), layoutOf(format) });
+        error != kImgLibNoError)
         return error;
-    QImage view(
-        dibPixels(dib.get()), size.width(), size.height(), qsizetype(dibRowStride(dib.get())), format);
+    std::uint8_t* rows = nullptr;
+    std::size_t stride = 0;
+    if (const int error = sink.wholePicture(rows, stride); error != kImgLibNoError)
+        return error;
+    QImage view(rows, size.width(), size.height(), qsizetype(stride), format);
     if (!reader.read(&view))
         return kImgLibUnsupported;
-    if (!wrapsBlock(view, dib.get(), size, format)) {
+    if (!wraps(view, rows, size, format)) {
         // Qt chose an image of its own: the block goes back to be the spare
         // that the copy's block reuses.
-        dib.reset();
-        return copyImage(std::move(view), out);
+        sink.abandon();
+        return copyImage(std::move(view), sink);
     }
-    settleTrueColour(dib.get(), format == QImage::Format_ARGB32);
-    out = std::move(dib);
+    sink.putWholePicture();
     return kImgLibNoError;
 }
 
 // An 8-bit picture is decoded into a block with room for a full table; once
 // the table's length is known the rows move down behind it.
-int readIndexedInPlace(QImageReader& reader, QSize size, DibPtr& out)
+int readIndexedInPlace(QImageReader& reader, QSize size, RowSink& sink)
 {
-    DibPtr dib;
-    if (const int error = makeDib({ size.width(), size.height(), kIndexedBits, kMaxTableColours }, dib))
+    PictureShape shape(size.width(), size.height(), PixelLayout::index8);
+    shape.colourTable.assign(kMaxTableColours, RgbQuad {});
+    if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
-    QImage view(dibPixels(dib.get()), size.width(), size.height(), qsizetype(dibRowStride(dib.get())),
-        QImage::Format_Indexed8);
+    std::uint8_t* rows = nullptr;
+    std::size_t stride = 0;
+    if (const int error = sink.wholePicture(rows, stride); error != kImgLibNoError)
+        return error;
+    QImage view(rows, size.width(), size.height(), qsizetype(stride), QImage::Format_Indexed8);
     if (!reader.read(&view))
         return kImgLibUnsupported;
     const int colours = view.colorCount();
-    if (!wrapsBlock(view, dib.get(), size, QImage::Format_Indexed8) || colours < 1
-        || colours > int(kMaxTableColours)) {
-        dib.reset();
-        return copyImage(std::move(view), out);
+    if (!wraps(view, rows, size, QImage::Format_Indexed8) || colours < 1 || colours > kMaxTableColours) {
+        sink.abandon();
+        return copyImage(std::move(view), sink);
     }
-    const auto map = indexMap(colours);
-    std::uint8_t* pixel = dibPixels(dib.get());
-    for (std::uint32_t i = 0; i < dib->header.biSizeImage; ++i)
-        pixel[i] = map[pixel[i]];
-    flipRows(dib.get());
-    writeTable(dib.get(), view.colorTable());
-    shrinkColourTable(dib.get(), unsigned(colours));
-    out = std::move(dib);
+    for (int y = 0; y < size.height(); ++y)
+        mapIndices(rows + stride * std::size_t(y), std::size_t(size.width()), colours);
+    sink.setColourTable(blockTable(view.colorTable()));
+    sink.putWholePicture();
     return kImgLibNoError;
 }
 
-// Pixel formats other than 32-bit and indexed that still fit in the block's
-// rows (grey levels, 16- and 24-bit colour, ...): Qt decodes into the rows in
-// its own format, and each row is then widened in place.
+// Pixel formats other than 32-bit and indexed that still fit in 32-bit rows
+// (grey levels, 16- and 24-bit colour, ...): Qt decodes into the rows in its
+// own format, and each row is then widened in place.
 bool fitsInBlockRows(QImage::Format format)
 {
     return format != QImage::Format_Invalid && !isTrueColour(format) && !isIndexed(format)
         && QImage::toPixelFormat(format).bitsPerPixel() <= kTrueColourBits;
 }
 
-int readNarrowInPlace(QImageReader& reader, QSize size, QImage::Format format, DibPtr& out)
+int readNarrowInPlace(QImageReader& reader, QSize size, QImage::Format format, RowSink& sink)
 {
-    DibPtr dib;
-    if (const int error = makeDib({ size.width(), size.height(), kTrueColourBits, 0 }, dib))
+    if (const int error = sink.begin({ size.width(), size.height(), PixelLayout::bgraPremultiplied });
+        error != kImgLibNoError)
         return error;
-    const qsizetype stride = qsizetype(dibRowStride(dib.get()));
-    QImage view(dibPixels(dib.get()), size.width(), size.height(), stride, format);
+    std::uint8_t* rows = nullptr;
+    std::size_t stride = 0;
+    if (const int error = sink.wholePicture(rows, stride); error != kImgLibNoError)
+        return error;
+    QImage view(rows, size.width(), size.height(), qsizetype(stride), format);
     if (!reader.read(&view))
         return kImgLibUnsupported;
-    if (!wrapsBlock(view, dib.get(), size, format)) {
-        dib.reset();
-        return copyImage(std::move(view), out);
+    if (!wraps(view, rows, size, format)) {
+        sink.abandon();
+        return copyImage(std::move(view), sink);
     }
     // Each row, read in Qt's format from the start of its own bytes, becomes
-    // opaque 32-bit pixels over the same bytes.
+    // premultiplied 32-bit pixels over the same bytes.
     for (int y = 0; y < size.height(); ++y) {
         uchar* row = view.scanLine(y);
-        const QImage wide = QImage(row, size.width(), 1, stride, format)
+        const QImage wide = QImage(row, size.width(), 1, qsizetype(stride), format)
                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const auto* from = reinterpret_cast<const QRgb*>(wide.constBits());
-        auto* to = reinterpret_cast<QRgb*>(row);
-        for (int x = 0; x < size.width(); ++x)
-            to[x] = from[x] | kOpaque;
+        std::memcpy(row, wide.constBits(), std::size_t(size.width()) * 4);
     }
-    flipRows(dib.get());
-    out = std::move(dib);
+    sink.putWholePicture();
     return kImgLibNoError;
 }
 
@@ -295,7 +254,7 @@ bool decoderFits(QSize size, QImage::Format format)
 
 // Checks what the header claims and reads the picture the cheapest way its
 // pixel format allows.
-int readPicture(QImageReader& reader, DibPtr& out)
+int readPicture(QImageReader& reader, RowSink& sink)
 {
     reader.setAutoTransform(true);
     const QSize claimed = reader.size();
@@ -307,14 +266,14 @@ int readPicture(QImageReader& reader, DibPtr& out)
         if (!decoderFits(claimed, format))
             return kImgLibOutOfMemory;
         // A reader that cannot tell its pixel format before decoding is
-        // offered the block as a 32-bit image all the same.
+        // offered the rows as a 32-bit image all the same.
         if (upright && (isTrueColour(format) || format == QImage::Format_Invalid))
             return readTrueColourInPlace(
-                reader, claimed, isTrueColour(format) ? format : QImage::Format_RGB32, out);
+                reader, claimed, isTrueColour(format) ? format : QImage::Format_RGB32, sink);
         if (upright && format == QImage::Format_Indexed8)
-            return readIndexedInPlace(reader, claimed, out);
+            return readIndexedInPlace(reader, claimed, sink);
         if (upright && fitsInBlockRows(format))
-            return readNarrowInPlace(reader, claimed, format, out);
+            return readNarrowInPlace(reader, claimed, format, sink);
     }
     // Qt 6.4 leaves the alpha of some pixels unwritten (16-bit PNGs with a
     // transparent colour): a cleared image of the reader's own format, which
@@ -326,7 +285,7 @@ int readPicture(QImageReader& reader, DibPtr& out)
     }
     if (!reader.read(&image))
         return kImgLibUnsupported;
-    return copyImage(std::move(image), out);
+    return copyImage(std::move(image), sink);
 }
 
 // A picture file as Qt's readers read it: random access over the file,
@@ -355,15 +314,16 @@ private:
     const PictureFile& file_;
 };
 
-// The first bytes a header check needs of any format Qt reads.
-constexpr std::size_t kHeaderBytes = 64;
+// Which formats a read may end in.
+enum class Accept { ours, jpegOnly };
 
 // The suffix is tried first, but only a reader that recognises the content
 // may decode it (Qt's GIF reader, named explicitly, would take any bytes for
 // a picture); otherwise the content alone decides.
-int readFrom(QIODevice& device, const QByteArray& hint, bool jpeg, DibPtr& out)
+int readFrom(QIODevice& device, const QByteArray& hint, Accept accept, RowSink& sink)
 {
     setDecoderLimit();
+    const bool jpeg = accept == Accept::jpegOnly;
     std::optional<QImageReader> reader(std::in_place, &device, hint);
     if (!jpeg && !reader->canRead()) {
         device.seek(0);
@@ -372,42 +332,65 @@ int readFrom(QIODevice& device, const QByteArray& hint, bool jpeg, DibPtr& out)
     const QByteArray format = reader->format();
     if (!reader->canRead() || (jpeg ? format != kJpegFormat : !isSupported(format)))
         return kImgLibUnsupported;
-    return readPicture(*reader, out);
+    return readPicture(*reader, sink);
 }
 
-} // namespace
-
-bool looksLikeQtStreamed(const PictureFile& file)
+// The whole file, as a device for Qt's readers.
+int readWhole(PictureSource& source, const QByteArray& hint, Accept accept, RowSink& sink)
 {
-    std::uint8_t head[12];
-    const std::size_t size = file.peek(head, sizeof head);
-    auto startsWith = [&](const void* magic, std::size_t length, std::size_t at = 0) {
-        return size >= at + length && std::memcmp(head + at, magic, length) == 0;
-    };
-    constexpr std::uint8_t kTiffLittleEndian[] = { 'I', 'I', '*', 0 };
-    constexpr std::uint8_t kTiffBigEndian[] = { 'M', 'M', 0, '*' };
-    const bool portableAnymap = size >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6';
-    return startsWith("BM", 2) || portableAnymap || startsWith(kTiffLittleEndian, 4)
-        || startsWith(kTiffBigEndian, 4) || (startsWith("RIFF", 4) && startsWith("WEBP", 4, 8));
-}
-
-int readWithQt(const PictureFile& file, const char* path, DibPtr& out)
-{
-    std::uint8_t head[kHeaderBytes];
-    if (const int error = checkPictureHeader(head, file.peek(head, sizeof head)); error != kImgLibNoError)
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (const int error = source.wholeFile(data, size); error != kImgLibNoError)
         return error;
-    PictureFileDevice device(file);
-    return readFrom(device, formatHint(path), false, out);
-}
-
-int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg)
-{
     if (const int error = checkPictureHeader(data, size); error != kImgLibNoError)
         return error;
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return readFrom(buffer, jpeg ? QByteArray(kJpegFormat) : formatHint(path), jpeg, out);
+    return readFrom(buffer, hint, accept, sink);
+}
+
+} // namespace
+
+bool recognisesQtStreamed(PictureSource& source)
+{
+    constexpr std::uint8_t kTiffLittleEndian[] = { 'I', 'I', '*', 0 };
+    constexpr std::uint8_t kTiffBigEndian[] = { 'M', 'M', 0, '*' };
+    const std::uint8_t* head = source.head();
+    const bool portableAnymap = source.headSize() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6';
+    return source.holdsAt(0, "BM", 2) || portableAnymap || source.holdsAt(0, kTiffLittleEndian, 4)
+        || source.holdsAt(0, kTiffBigEndian, 4)
+        || (source.holdsAt(0, "RIFF", 4) && source.holdsAt(8, "WEBP", 4));
+}
+
+int readQtStreamed(PictureSource& source, RowSink& sink)
+{
+    if (const int error = checkPictureHeader(source.head(), source.headSize()); error != kImgLibNoError)
+        return error;
+    PictureFileDevice device(source.file());
+    return readFrom(device, formatHint(source.path()), Accept::ours, sink);
+}
+
+int readJpegWithQt(PictureSource& source, RowSink& sink)
+{
+    return readWhole(source, QByteArray(kJpegFormat), Accept::jpegOnly, sink);
+}
+
+bool recognisesAnyFile(PictureSource&)
+{
+    return true;
+}
+
+int readWithQt(PictureSource& source, RowSink& sink)
+{
+    return readWhole(source, formatHint(source.path()), Accept::ours, sink);
+}
+
+bool qtRecognises(PictureSource& source)
+{
+    PictureFileDevice device(source.file());
+    QImageReader reader(&device);
+    return reader.canRead() && isSupported(reader.format());
 }
 
 } // namespace imglib

@@ -1,31 +1,42 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-#include "imglib/DibBlock.h"
-#include "imglib/PictureFile.h"
+#include "imglib/PictureSource.h"
+#include "imglib/RowSink.h"
 
 namespace imglib {
 
-// Decodes a picture of any other supported format (BMP, PBM, PGM, PPM, XPM,
-// TIFF, WebP, TGA) held in [data, data + size) through Qt's image
-// readers into a new block, upright by the file's own orientation where the
-// format carries one. `path` gives the format hint by its suffix; the content
-// decides when the two disagree. Pictures with a colour table of up to 256
-// entries become 8-bit blocks keeping that table; all others 32-bit blocks.
-// Colours with transparency are laid over black. Returns an error code.
-// JPEG is taken only when `jpeg` is set: for the few files whose header the
-// JPEG reader of our own refuses.
-int readWithQt(const std::uint8_t* data, std::size_t size, const char* path, DibPtr& out, bool jpeg = false);
+// Qt's image readers, for the formats no reader of our own takes: BMP, PBM,
+// PGM, PPM, XPM, TIFF, TGA, animated WebP (its first frame), and the JPEGs
+// whose header our JPEG reader passes on. The content decides the format;
+// the path's suffix is tried first as a hint. Pictures come out upright by
+// the file's own orientation where the format carries one. Pictures with a
+// colour table of up to 256 entries become 8-bit blocks keeping that table;
+// all others 32-bit blocks, colours with transparency laid over black as Qt
+// rounds them. A 32-bit or 8-bit picture is decoded by Qt into the sink's
+// whole-picture rows (the block itself at full size); other pixel formats
+// that fit in those rows (grey levels, 16- and 24-bit colour, ...) are
+// decoded there in Qt's format and widened a row at a time; anything else
+// (16-bit channels, turned pictures) goes through Qt's own image, whose rows
+// are then handed to the sink. Qt's allocation limit
+// (QImageReader::setAllocationLimit, process-wide) is set once to the 32-bit
+// block of the pixel budget.
 
-// True for the formats Qt reads that are often stored uncompressed (BMP,
-// PBM/PGM/PPM, TIFF) and for WebP: those are read from the file as Qt's
-// reader asks for its bytes, so that a file as large as its picture is never
+// BMP, PBM/PGM/PPM and TIFF (often stored uncompressed), and a WebP (an
+// animation, which the still-WebP reader passes on): read from the file as
+// Qt's reader asks for its bytes, so a file as large as its picture is never
 // held in memory beside the block.
-bool looksLikeQtStreamed(const PictureFile& file);
+bool recognisesQtStreamed(PictureSource& source);
+int readQtStreamed(PictureSource& source, RowSink& sink);
 
-// As readWithQt above, reading from the file itself as the reader asks.
-int readWithQt(const PictureFile& file, const char* path, DibPtr& out);
+// A JPEG, read whole by Qt's JPEG reader.
+int readJpegWithQt(PictureSource& source, RowSink& sink);
+
+// Any other file, read whole; the format must be one of those above.
+bool recognisesAnyFile(PictureSource& source);
+int readWithQt(PictureSource& source, RowSink& sink);
+
+// True when Qt's readers recognise the file's content as one of the formats
+// above (the suffix is not consulted).
+bool qtRecognises(PictureSource& source);
 
 } // namespace imglib

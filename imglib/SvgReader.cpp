@@ -17,7 +17,6 @@ namespace imglib {
 
 namespace {
 
-constexpr unsigned kTrueColourBits = 32;
 constexpr std::uint8_t kUtf8Mark[] = { 0xEF, 0xBB, 0xBF };
 constexpr QRgb kBlack = 0xFF000000u;
 
@@ -111,10 +110,9 @@ Size drawingSize(QSizeF drawing, bool intrinsic)
     return { std::llround(drawing.width()), std::llround(drawing.height()) };
 }
 
-void draw(QSvgRenderer& renderer, PackedDib* dib)
+void draw(QSvgRenderer& renderer, std::uint8_t* into, int width, int height, std::size_t stride)
 {
-    const int width = dib->header.biWidth, height = dib->header.biHeight;
-    QImage rows(dibPixels(dib), width, height, qsizetype(dibRowStride(dib)), QImage::Format_RGB32);
+    QImage rows(into, width, height, qsizetype(stride), QImage::Format_RGB32);
     rows.fill(kBlack);
     QPainter painter(&rows);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -131,8 +129,12 @@ bool isXmlBlank(std::uint8_t byte)
 
 } // namespace
 
-bool looksLikeSvg(const std::uint8_t* data, std::size_t size)
+bool recognisesSvg(PictureSource& source)
 {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (source.wholeFile(data, size) != kImgLibNoError)
+        return false;
     std::size_t at = size >= sizeof kUtf8Mark && std::memcmp(data, kUtf8Mark, sizeof kUtf8Mark) == 0
         ? sizeof kUtf8Mark
         : 0;
@@ -143,7 +145,6 @@ bool looksLikeSvg(const std::uint8_t* data, std::size_t size)
     QXmlStreamReader xml(wrap(data, size));
     return readToRoot(xml) && xml.name() == QStringLiteral("svg");
 }
-
 void setScreenSize(std::int32_t width, std::int32_t height)
 {
     const bool known = width > 0 && height > 0;
@@ -151,10 +152,14 @@ void setScreenSize(std::int32_t width, std::int32_t height)
         std::memory_order_relaxed);
 }
 
-int readSvg(const std::uint8_t* data, std::size_t size, DibPtr& out)
+int readSvg(PictureSource& source, RowSink& sink)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return kImgLibUnsupported;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (const int error = source.wholeFile(data, size); error != kImgLibNoError)
+        return error;
     const QByteArray bytes = wrap(data, size);
     if (linksOtherFiles(bytes))
         return kImgLibUnsupported;
@@ -171,12 +176,15 @@ int readSvg(const std::uint8_t* data, std::size_t size, DibPtr& out)
         return kImgLibUnsupported;
     renderer.setAspectRatioMode(Qt::KeepAspectRatio);
     const Size target = drawingSize(drawing, intrinsic);
-    DibPtr dib;
-    if (const int error = makeDib({ target.width, target.height, kTrueColourBits, 0 }, dib);
+    if (const int error = sink.begin({ target.width, target.height, PixelLayout::bgrx });
         error != kImgLibNoError)
         return error;
-    draw(renderer, dib.get());
-    out = std::move(dib);
+    std::uint8_t* rows = nullptr;
+    std::size_t stride = 0;
+    if (const int error = sink.wholePicture(rows, stride, true); error != kImgLibNoError)
+        return error;
+    draw(renderer, rows, int(target.width), int(target.height), stride);
+    sink.putWholePicture();
     return kImgLibNoError;
 }
 

@@ -1,23 +1,19 @@
 #pragma once
 
-#include "imglib/DibBlock.h"
-#include "imglib/PictureFile.h"
+#include "imglib/PictureSource.h"
+#include "imglib/RowSink.h"
 
 namespace imglib {
 
 // True when the file starts like a WebP (a RIFF container of type WEBP).
-bool looksLikeWebp(const PictureFile& file);
+bool recognisesWebp(PictureSource& source);
 
-// readWebp's answer for an animated WebP, which libwebp's still-picture
-// decoder does not take; the caller may try another reader. Never reported to
-// ImgLib's callers.
-inline constexpr int kWebpAnimated = -2;
-
-// Decodes the still WebP `file` through libwebp's incremental decoder as it
-// is read, straight into the rows of a new 32-bit block, colours with
-// transparency laid over black. The size checked against the limits is the
-// canvas the file's header gives. A damaged or truncated file gives
-// kImgLibUnsupported. Returns an error code or kWebpAnimated.
-int readWebp(PictureFile& file, DibPtr& out);
+// Decodes a still WebP through libwebp's incremental decoder as the file is
+// read, into the sink's whole-picture rows (the block itself at full size),
+// colours with transparency laid over black. The size checked against the
+// limits is the canvas the file's header gives. A damaged or truncated file
+// gives kImgLibUnsupported; an animation, which libwebp's still-picture
+// decoder does not take, kNotMine (Qt's reader shows its first frame).
+int readWebp(PictureSource& source, RowSink& sink);
 
 } // namespace imglib

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imglib/DibBlock.h"
+#include "imglib/ExifOrientation.h"
+#include "imglib/FitBox.h"
+#include "imglib/PixelLayout.h"
+#include "imglib/RowPlacement.h"
+
+namespace imglib {
+
+// What a reader tells the sink before it hands any row.
+struct PictureShape {
+    PictureShape() = default;
+    PictureShape(std::int64_t storedWidth, std::int64_t storedHeight, PixelLayout pixels)
+        : width(storedWidth)
+        , height(storedHeight)
+        , layout(pixels)
+    { }
+
+    // As stored, before the orientation turns it upright.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    PixelLayout layout = PixelLayout::bgrx;
+    Orientation orientation = Orientation::upright;
+    // index8 only: the colour table, 1 to 256 entries (see setColourTable).
+    std::vector<RgbQuad> colourTable;
+    // What the decoder holds besides the block while it decodes (a
+    // progressive JPEG's coefficients, libheif's planes): checked against the
+    // budget with the block of the whole picture.
+    std::uint64_t workingBytes = 0;
+};
+
+// A colour step on the pixels as the reader hands them (the colour-managed
+// conversion of a picture's embedded profile, say): transform() is called
+// once for each piece of a row that reaches the block (after the sampling,
+// so only the pixels shown are transformed), in place, in the picture's own
+// layout, before the sink lays them over black and converts them. It must
+// not change the layout's width. Set it on the sink before begin().
+class RowTransform {
+public:
+    virtual ~RowTransform() = default;
+    virtual void transform(PixelLayout layout, std::uint8_t* pixels, std::size_t count) = 0;
+};
+
+// The one place every reader writes its picture to. A reader calls begin()
+// with the picture's stored size and pixel layout, hands its rows in its own
+// layout (putRow, putPixels, or the whole picture through wholePicture),
+// and finish() gives the block. The sink lays colours with transparency over
+// black, applies the orientation, converts to the block's pixels and writes
+// each row where it belongs.
+//
+// With a box (the show's screen, in device pixels), a 32-bit picture larger
+// than the box is sampled as its rows come in, nearest-neighbour, to the size
+// fitInBox gives, so the block holds what the screen shows and no block of
+// the whole picture is made; the pixels are those Qt's stretch of the whole
+// picture onto that size showed (stretchSamples). 8-bit pictures, and every
+// picture without a box, keep their full size.
+//
+// Rows are counted from the top of the stored picture; each is handed at
+// most once, in any order, except that a quarter-turned picture's rows come
+// top to bottom. Rows never handed are black in the block.
+//
+// Plug-in points: a colour step (RowTransform, setColourTransform) and
+// another reduction than nearest-neighbour (a RowPlacement, see
+// makePlacement).
+class RowSink {
+public:
+    // `box` in device pixels; a side below 1 means the full picture.
+    explicit RowSink(PixelSize box = {});
+    ~RowSink();
+    RowSink(const RowSink&) = delete;
+    RowSink& operator=(const RowSink&) = delete;
+
+    // Borrowed; must outlive the sink. Null (the default) for none.
+    void setColourTransform(RowTransform* transform) { colour_ = transform; }
+
+    // Checks the size against the limits (the whole picture's, upright, with
+    // its working bytes) and makes the block. Returns an error code.
+    int begin(const PictureShape& shape);
+
+    // The stored size and layout given to begin().
+    const PictureShape& shape() const { return shape_; }
+
+    // True when stored row y shows in the block: a reader may skip a row
+    // that does not and never hand it.
+    bool wantsRow(std::int64_t y) const;
+
+    // Where stored row y may be decoded in place, in the picture's layout,
+    // when the block takes it as it is (4-byte layouts at full width); null
+    // otherwise. Hand it with putRow(y, that pointer) as any other row.
+    std::uint8_t* directRow(std::int64_t y);
+
+    // Stored row y, width pixels in the picture's layout. The sink may change
+    // the pixels (the colour step works in place).
+    void putRow(std::int64_t y, std::uint8_t* pixels);
+
+    // Part of stored row y: `count` pixels for columns first, first + step,
+    // ... (an interlaced pass). Upright pictures only.
+    void putPixels(
+        std::int64_t y, std::uint32_t first, std::uint32_t step, std::uint32_t count, std::uint8_t* pixels);
+
+    // For readers whose library writes the whole picture into one buffer:
+    // rows of the stored picture in its layout, `stride` bytes apart,
+    // top-down (bottom-up when `bottomUp`); the block's own memory when it
+    // takes the picture as it is, else a buffer of the sink's that lives
+    // until putWholePicture. Returns an error code. Call putWholePicture once
+    // the buffer is written.
+    int wholePicture(std::uint8_t*& rows, std::size_t& stride, bool bottomUp = false);
+    void putWholePicture();
+
+    // index8: the colour table, when it is known only after the rows (never
+    // longer than the table given to begin()). The rows' indices must be
+    // below its length.
+    void setColourTable(const std::vector<RgbQuad>& table);
+
+    // Drops the block begun, and anything written to it, so that begin() may
+    // be called again: for a reader whose library turned down the buffer it
+    // was offered and decoded into a picture of its own.
+    void abandon();
+
+    // The finished block, rows never handed black. Returns an error code.
+    int finish(DibPtr& out);
+
+private:
+    void writeTable(const std::vector<RgbQuad>& table);
+    void place(std::int64_t y, std::uint8_t* pixels, std::size_t count);
+
+    PixelSize box_;
+    RowTransform* colour_ = nullptr;
+    PictureShape shape_;
+    DibPtr dib_;
+    std::unique_ptr<RowPlacement> placement_;
+    std::size_t pixelBytes_ = 0;
+    std::vector<std::uint8_t> gathered_;
+    std::vector<std::uint8_t> converted_;
+    std::uint8_t* whole_ = nullptr; // the sink's own whole-picture buffer
+    std::size_t wholeBytes_ = 0;
+    bool wholeInBlock_ = false;
+    bool wholeBottomUp_ = false;
+    unsigned tableEntries_ = 0;
+};
+
+} // namespace imglib
