@@ -42,11 +42,59 @@ template <bool ShowOptions::*Field> std::string writeSwitch(const ShowOptions& o
     return switchText(options.*Field);
 }
 
+bool parseFade(std::string_view text, ShowOptions& options)
+{
+    const std::optional<std::uint32_t> ms = parseFadeMs(text);
+    if (ms)
+        options.fadeMs = *ms;
+    return ms.has_value();
+}
+
+std::string writeFade(const ShowOptions& options)
+{
+    return std::to_string(options.fadeMs);
+}
+
+bool parseCaption(std::string_view text, ShowOptions& options)
+{
+    const std::optional<CaptionParts> parts = parseCaptionParts(text);
+    if (parts)
+        options.captionParts = *parts;
+    return parts.has_value();
+}
+
+std::string writeCaption(const ShowOptions& options)
+{
+    return formatCaptionParts(options.captionParts);
+}
+
+bool parseCaptionSizeOption(std::string_view text, ShowOptions& options)
+{
+    const std::optional<CaptionSize> size = parseCaptionSize(text);
+    if (size)
+        options.captionSize = *size;
+    return size.has_value();
+}
+
+std::string writeCaptionSize(const ShowOptions& options)
+{
+    return formatCaptionSize(options.captionSize);
+}
+
 constexpr std::array kRows {
     ShowOptionRow { "shuffle", "Plays each pass in a new random order.", true,
         parseSwitch<&ShowOptions::shuffle>, writeSwitch<&ShowOptions::shuffle> },
     ShowOptionRow { "reread", "Reads a looping show's file or folder again at the end of each pass.", true,
         parseSwitch<&ShowOptions::reread>, writeSwitch<&ShowOptions::reread> },
+    ShowOptionRow { "fade", "Crossfades from slide to slide over MS milliseconds (0 to 10000; 0 cuts).",
+        false, parseFade, writeFade },
+    ShowOptionRow { "caption",
+        "What the caption says of each slide: path, name, position (\"3 of 104\"), date (taken, from EXIF), "
+        "one or more separated by commas.",
+        false, parseCaption, writeCaption },
+    ShowOptionRow { "caption-size",
+        "The caption's size: points (24 or 24pt), a share of the screen's height (5%), or default.", false,
+        parseCaptionSizeOption, writeCaptionSize },
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/SlideLook.h"
+
 // The presentation options: the show's choices beyond delay, loop and display
 // name. Every option is one row of one table and is named the same way by
 // every source that can set it: "--NAME" on the command line, key NAME in the
@@ -20,6 +22,9 @@
 struct ShowOptions {
     bool shuffle = false; // each pass plays every picture line once, in a new random order
     bool reread = false; // a looping show reads its file or folder again at each pass end
+    std::uint32_t fadeMs = kNoFade; // milliseconds of crossfade from slide to slide; 0 cuts
+    CaptionParts captionParts = kDefaultCaptionParts; // what the caption says of each slide
+    CaptionSize captionSize {}; // how large it says it
 
     bool operator==(const ShowOptions&) const = default;
 };

@@ -146,6 +146,8 @@ public:
     }
 
     void beginPresentation() override { viewer_.beginPresentation(); }
+    void beginFade() override { viewer_.beginFade(); }
+    void paintFadeFrame(double share) override { viewer_.paintFadeFrame(share); }
     void endPresentation() override { viewer_.endPresentation(); }
 
     std::vector<Clock::time_point> shownAt;

@@ -8,6 +8,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
 
+#include "picture/DeviceArea.h"
+
 namespace {
 
 constexpr int kSmallestSide = 1; // a header side below this is fitted as this
@@ -44,17 +46,6 @@ platform::Size fittedSize(const BitmapInfoHeader& header, const platform::Size& 
         size.height = scaledSide(available, pictureWidth, pictureHeight);
     }
     return size;
-}
-
-// The logical rectangle that covers the device rectangle place on a screen
-// of that ratio.
-QRect logicalCover(const QRect& place, double ratio)
-{
-    const int left = int(std::floor(place.left() / ratio));
-    const int top = int(std::floor(place.top() / ratio));
-    const int right = int(std::ceil((place.left() + place.width()) / ratio));
-    const int bottom = int(std::ceil((place.top() + place.height()) / ratio));
-    return { left, top, right - left, bottom - top };
 }
 
 // A 4-bit block's rows unpacked into one index per byte, still bottom-up.
@@ -135,8 +126,26 @@ void ImageWindow::paintEvent(QPaintEvent*)
     painter.setTransform(toDevice);
     for (const QRect& margin : QRegion(whole).subtracted(target))
         painter.fillRect(margin, Qt::black);
-    // Rows are stored bottom-up: draw the image upside down. No smooth
-    // transform, so scaling drops or repeats whole pixels.
+    drawUpright(painter, target, toDevice);
+}
+
+QImage ImageWindow::frame() const
+{
+    QImage image(devicePlace_.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::black);
+    if (!picture_ || view_.isNull())
+        return image;
+    QPainter painter(&image);
+    drawUpright(painter, image.rect(), QTransform());
+    return image;
+}
+
+// Rows are stored bottom-up: the image is drawn upside down. No smooth
+// transform, so scaling drops or repeats whole pixels.
+void ImageWindow::drawUpright(QPainter& painter, const QRect& target, const QTransform& toDevice) const
+{
     painter.setTransform(QTransform(1, 0, 0, -1, 0, target.top() + target.bottom() + 1) * toDevice);
     painter.drawImage(target, view_);
 }

@@ -53,6 +53,11 @@ public:
     // Where the picture goes, in device pixels from the desktop's top-left
     // corner: the fitted size, centred.
     QRect devicePlace() const { return devicePlace_; }
+    // The picture as the next paint puts it on the screen, upright, in its
+    // device place's size; black while no picture is held. A copy of its
+    // own, valid after the picture is released; null when that size cannot
+    // be had.
+    QImage frame() const;
 
 protected:
     // Draws the held picture over the whole client area; draws nothing while
@@ -60,6 +65,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawUpright(QPainter& painter, const QRect& target, const QTransform& toDevice) const;
     QImage wrapPicture() const;
     QImage withColourTable(QImage image, int entries) const;
 

@@ -22,7 +22,19 @@ public:
     virtual void beginPresentation() = 0;
     // Puts the current picture on the screen, fitted and centred on the black
     // backdrop, painted before returning. Does nothing without a picture.
+    // Ends a fade begun by beginFade: the picture then stands alone.
     virtual void showPicture() = 0;
+    // A crossfade to the current picture, in steps the caller times: the
+    // picture is prepared as showPicture would place it, and the first frame
+    // (share 0: what the screen showed, the slide shown last in this show or
+    // the bare backdrop) is painted before returning. Does nothing without a
+    // picture.
+    virtual void beginFade() = 0;
+    // Paints the frame in which the new picture has that share (0 to 1) and
+    // the slide shown last the rest, each pixel the mix of the two in
+    // proportion, before returning. Only between beginFade and the
+    // showPicture that ends the fade.
+    virtual void paintFadeFrame(double share) = 0;
     // Releases the picture and hides the backdrop and the image window.
     virtual void endPresentation() = 0;
 };

@@ -34,6 +34,7 @@ SlideViewer::SlideViewer(const platform::Platform& platform, ImageLibrary& libra
     , picture_(nullptr, DibDeleter { &library })
     , backdrop_(std::make_unique<BackdropWindow>())
     , imageWindow_(backdrop_.get())
+    , fadeWindow_(backdrop_.get())
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(QIcon(kViewerIcon));
@@ -89,6 +90,9 @@ void SlideViewer::showPicture()
         return;
     const platform::Screen screen = currentScreen();
     backdrop_->showCovering(screen);
+    if (fadeWindow_.isVisible())
+        fadeWindow_.paintFrame(1.0);
+    fadeWindow_.finish();
     imageWindow_.setPicture(picture_.get(), palette_.get());
     imageWindow_.fitToDesktop(picture_.get(), screen);
     imageWindow_.show();
@@ -96,10 +100,28 @@ void SlideViewer::showPicture()
     imageWindow_.paintNow();
 }
 
+void SlideViewer::beginFade()
+{
+    if (!picture_)
+        return;
+    const platform::Screen screen = currentScreen();
+    backdrop_->showCovering(screen);
+    imageWindow_.setPicture(picture_.get(), palette_.get());
+    imageWindow_.fitToDesktop(picture_.get(), screen);
+    fadeWindow_.begin(imageWindow_.frame(), imageWindow_.devicePlace(), screen);
+}
+
+void SlideViewer::paintFadeFrame(double share)
+{
+    if (fadeWindow_.isVisible())
+        fadeWindow_.paintFrame(share);
+}
+
 void SlideViewer::endPresentation()
 {
     releasePicture();
     imageWindow_.setPicture(nullptr, nullptr);
+    fadeWindow_.forget();
     backdrop_->hide();
     imageWindow_.hide();
 }

@@ -3,6 +3,7 @@
 #include <QtWidgets/QWidget>
 
 #include "picture/BackdropWindow.h"
+#include "picture/FadeWindow.h"
 #include "picture/ImageLibrary.h"
 #include "picture/ImageWindow.h"
 #include "picture/SlidePresenter.h"
@@ -40,7 +41,14 @@ public:
     // cursor visible while they are up and leave it hidden.
     bool loadPicture(const char* path) override;
     void beginPresentation() override;
+    // After a fade, paints its last frame (the new slide alone) first, so
+    // that nothing of the old slide is left on the screen.
     void showPicture() override;
+    // The fade's frames are painted by the fade window, above the image
+    // window, from copies of the slides as they are on the screen (see
+    // FadeWindow); the image window takes over at showPicture.
+    void beginFade() override;
+    void paintFadeFrame(double share) override;
     void endPresentation() override;
 
     // The backdrop, for a window that must stand above the picture during a
@@ -49,6 +57,7 @@ public:
     // the viewer goes is given back by the backdrop (see BackdropWindow).
     QWidget* backdropWidget() const { return backdrop_.get(); }
     const ImageWindow& imageWindow() const { return imageWindow_; }
+    const FadeWindow& fadeWindow() const { return fadeWindow_; }
     const PackedDib* picture() const { return picture_.get(); }
     const platform::Palette* palette() const { return palette_.get(); }
 
@@ -69,11 +78,12 @@ private:
     platform::CursorControl& cursor_;
     platform::MessageBoxes& boxes_;
     ImageLibrary& library_;
-    // Declared so that they go in this order: the image window, the
-    // backdrop, the picture, the palette.
+    // Declared so that they go in this order: the fade window, the image
+    // window, the backdrop, the picture, the palette.
     PalettePtr palette_;
     DibPtr picture_;
     int screenId_ = -1; // none: the primary
     std::unique_ptr<BackdropWindow> backdrop_;
     ImageWindow imageWindow_; // a child of the backdrop
+    FadeWindow fadeWindow_; // a child of the backdrop, above the image window
 };

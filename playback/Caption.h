@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/SlideLook.h"
 #include "platform/Display.h"
 
 // Caption colours, 0x00BBGGRR.
@@ -22,6 +23,12 @@ public:
     virtual void hideWindow() = 0;
     // Invalidates the whole bar and paints it before returning.
     virtual void paintNow() = 0;
+    // Sizes the bar for a show on a screen of that logical size. The template
+    // size keeps the template's bar and the default font; any other size is a
+    // font of that many points, or a line that share of the screen's height,
+    // on a bar as wide as the screen and one line of that font high. Leaves
+    // the bar's place and visibility alone; no repaint.
+    virtual void fitText(const CaptionSize& size, const platform::Size& screen) = 0;
     // The bar's client size in logical pixels.
     virtual platform::Size clientSize() const = 0;
     // Moves the bar's top-left corner to (x, y), logical pixels from the top-

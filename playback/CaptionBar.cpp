@@ -1,5 +1,8 @@
 #include "playback/CaptionBar.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -24,6 +27,7 @@ CaptionBar::CaptionBar()
     : QWidget(nullptr, kTopLevelFlags)
 {
     const platform::DialogBuilder builder(res::kCaptionTemplate, *this);
+    templateSize_ = size();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     move(position_);
@@ -54,6 +58,34 @@ void CaptionBar::hideWindow()
 void CaptionBar::paintNow()
 {
     repaint();
+}
+
+void CaptionBar::fitText(const CaptionSize& size, const platform::Size& screen)
+{
+    size_ = size;
+    screenHeight_ = screen.height;
+    // The template's size is fixed, as a dialog's is; a sized bar is fixed at its own.
+    if (size.unit == CaptionSize::Unit::Template)
+        setFixedSize(templateSize_);
+    else
+        setFixedSize(screen.width, QFontMetrics(textFont()).height());
+}
+
+QFont CaptionBar::textFont() const
+{
+    QFont font = QApplication::font();
+    switch (size_.unit) {
+    case CaptionSize::Unit::Template:
+        font.setStyleStrategy(QFont::NoAntialias);
+        break;
+    case CaptionSize::Unit::Points:
+        font.setPointSizeF(size_.value);
+        break;
+    case CaptionSize::Unit::ScreenPercent:
+        font.setPixelSize(std::max(1, int(std::lround(size_.value / 100 * screenHeight_))));
+        break;
+    }
+    return font;
 }
 
 platform::Size CaptionBar::clientSize() const
@@ -89,8 +121,7 @@ void CaptionBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect client = rect();
     painter.fillRect(client, Qt::black);
-    QFont font = QApplication::font();
-    font.setStyleStrategy(QFont::NoAntialias);
+    const QFont font = textFont();
     painter.setFont(font);
     painter.setPen(fromColourRef(textColour_));
     painter.setBackgroundMode(Qt::OpaqueMode);

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include <QtCore/QPoint>
+#include <QtCore/QSize>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include "base/BoundedText.h"
@@ -13,7 +15,8 @@
 // template, that carries one line of text centred horizontally and resting
 // on its bottom edge, in the application's default font (not antialiased, so
 // every text pixel is the text colour or black); what does not fit is cut
-// off. Created hidden at the screen's top-left corner. The text starts empty
+// off. Sized by fitText for a larger text, the bar spans its screen and the
+// text is antialiased at that size. Created hidden at the screen's top-left corner. The text starts empty
 // and the colour light grey; both stay until changed, and neither change
 // repaints the bar.
 //
@@ -34,6 +37,7 @@ public:
     void showWindow() override;
     void hideWindow() override;
     void paintNow() override;
+    void fitText(const CaptionSize& size, const platform::Size& screen) override;
     platform::Size clientSize() const override;
     void moveAndHide(int x, int y) override;
 
@@ -46,11 +50,17 @@ public:
     const LineText& text() const { return text_; }
     std::uint32_t colour() const { return textColour_; }
 
+    // The font the text is drawn in.
+    QFont textFont() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     LineText text_;
+    CaptionSize size_;
+    int screenHeight_ = 0; // logical pixels, of the screen of the last fitText
+    QSize templateSize_;
     std::uint32_t textColour_ = kCaptionLightGrey;
     QPoint position_;
 };

@@ -51,8 +51,12 @@ public:
     // picture lines).
     bool readFailedInPass() const;
 
-private:
+    // The lines after the header, counted when the show started, and the
+    // current line's place among them, from 1.
     int pictureLines() const { return lineCount_ - firstPictureLine_ + 1; }
+    int picturePosition() const { return lineNumber_ - firstPictureLine_ + 1; }
+
+private:
     void rewind();
     void dropLines(int count);
 

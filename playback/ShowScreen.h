@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SlideLook.h"
 #include "picture/SlidePresenter.h"
 #include "platform/Display.h"
 #include "playback/Caption.h"
@@ -9,7 +10,8 @@
 // At the start of a show it is the screen under the main window's centre
 // (the primary when that is no screen or more than one); the slide viewer
 // covers it and fits every picture to it, and the caption bar stands at its
-// bottom centre. The wait between slides shows each slide through this
+// bottom centre, sized for that screen as the look's caption size asks. The
+// wait between slides shows each slide through this
 // object, which first checks that the screen is still there: when it has
 // gone (a projector unplugged), the show moves to the primary screen as that
 // slide goes up, the caption bar placed anew. A screen added during a show
@@ -18,7 +20,9 @@
 // Every reference is borrowed and must outlive the object.
 class ShowScreen : public SlidePresenter {
 public:
-    ShowScreen(const platform::Display& display, SlidePresenter& viewer, Caption& caption);
+    // captionSize is read at every placing of the bar.
+    ShowScreen(const platform::Display& display, SlidePresenter& viewer, Caption& caption,
+        const CaptionSize& captionSize);
 
     // The start of a show: chooses the screen for the main window's frame
     // (logical desktop coordinates) and places the caption bar on it, hidden.
@@ -33,13 +37,18 @@ public:
     // Follows the screen to the primary when it has gone (and takes it as it
     // is now when its size or ratio changed), then shows the slide.
     void showPicture() override;
+    // Follows the screen as showPicture does, then begins the fade there.
+    void beginFade() override;
+    void paintFadeFrame(double share) override { viewer_.paintFadeFrame(share); }
     void endPresentation() override { viewer_.endPresentation(); }
 
 private:
+    void followScreen();
     void placeCaption();
 
     const platform::Display& display_;
     SlidePresenter& viewer_;
     Caption& caption_;
+    const CaptionSize& captionSize_;
     platform::Screen screen_;
 };

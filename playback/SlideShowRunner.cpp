@@ -7,6 +7,7 @@
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "playback/ShowFile.h"
+#include "playback/SlideCaption.h"
 #include "show/SlideShowFormat.h"
 
 namespace {
@@ -28,7 +29,7 @@ SlideShowRunner::SlideShowRunner(ShowState& state, ShowStartSettings& settings, 
     , caption_(caption)
     , presenter_(presenter)
     , services_(services)
-    , screen_(services.display, presenter, caption)
+    , screen_(services.display, presenter, caption, state.options.captionSize)
     , timer_(state, services.pump, services.light, caption, screen_)
 { }
 
@@ -122,11 +123,20 @@ void SlideShowRunner::processLine(ShowFile& file)
         return;
     }
     // The caption shows the path that opened: after the fallback, the bare name.
-    timer_.waitAndShow(picture.path);
+    timer_.waitAndShow(captionFor(picture.path, file));
     if (state_.goBack)
         file.stepBack();
     else
         file.nextLine();
+}
+
+std::string SlideShowRunner::captionFor(const std::string& path, const ShowFile& file) const
+{
+    const CaptionParts parts = state_.options.captionParts;
+    SlideFacts facts { path, file.picturePosition(), file.pictureLines(), {} };
+    if (parts & kCaptionDate)
+        facts.dateTaken = dateTakenText(path.c_str());
+    return captionText(parts, facts);
 }
 
 // The line stands in the question as it was read, its line end included.

@@ -68,6 +68,7 @@ private:
     void playPasses(ShowFile& file);
     void walkPictureLines(ShowFile& file);
     void processLine(ShowFile& file);
+    std::string captionFor(const std::string& path, const ShowFile& file) const;
     void askAboutBadLine(ShowFile& file, bool blank);
     void askAboutPicture(ShowFile& file, std::string_view format, const std::string& path);
     void askToContinue(ShowFile& file, std::string message);

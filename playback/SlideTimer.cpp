@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "playback/FadeTimeline.h"
+
 namespace {
 
 using platform::Message;
@@ -62,12 +64,14 @@ SlideTimer::SlideTimer(ShowState& state, platform::EventPump& pump, platform::Ke
     , presenter_(presenter)
 { }
 
-void SlideTimer::waitAndShow(std::string_view path)
+void SlideTimer::waitAndShow(std::string_view caption)
 {
     const platform::PumpScope pumping(pump_);
+    if (actOnCarriedPrevious())
+        return;
     if (state_.waitArmed && waitOutDelay() == WaitEnd::ReturnNow)
         return;
-    showAfterWait(path);
+    showAfterWait(caption);
 }
 
 void SlideTimer::showCaption(std::string_view text)
@@ -85,11 +89,26 @@ void SlideTimer::requestStop()
 void SlideTimer::beginShow()
 {
     stopRequested_ = false;
+    carried_ = CarriedKey::None;
+}
+
+// A Backspace that cut the last fade short steps back now, its notice
+// already on the caption.
+bool SlideTimer::actOnCarriedPrevious()
+{
+    if (carried_ != CarriedKey::Previous)
+        return false;
+    carried_ = CarriedKey::None;
+    state_.goBack = 1;
+    state_.waitArmed = 0;
+    return true;
 }
 
 SlideTimer::WaitEnd SlideTimer::waitOutDelay()
 {
-    bool nextRequested = false;
+    // An Enter that cut the last fade short ends this wait at once.
+    bool nextRequested = carried_ == CarriedKey::Next;
+    carried_ = CarriedKey::None;
     std::int32_t remaining = std::max(remainingMs(), kFirstWaitFloorMs);
     for (;;) {
         if (stopRequested_)
@@ -174,7 +193,7 @@ void SlideTimer::togglePause()
 {
     state_.paused = state_.paused ? 0 : 1;
     light_.pressScrollLock();
-    const bool displayName = state_.settings.displayName != 0;
+    const bool displayName = captionShown();
     if (state_.paused) {
         caption_.setText(displayName ? shown_.currentSlideName.view() : kPauseMarker);
         caption_.setColour(kCaptionRed);
@@ -188,7 +207,7 @@ void SlideTimer::togglePause()
         caption_.hideWindow();
 }
 
-void SlideTimer::showAfterWait(std::string_view path)
+void SlideTimer::showAfterWait(std::string_view caption)
 {
     state_.waitArmed = 1;
     if (state_.goBack) {
@@ -197,13 +216,90 @@ void SlideTimer::showAfterWait(std::string_view path)
         caption_.hideWindow();
     }
     if (state_.running) {
-        shown_.currentSlideName = path;
+        shown_.currentSlideName = caption;
         caption_.hideWindow();
-        presenter_.showPicture();
-        if (state_.settings.displayName)
-            showCaption(shown_.currentSlideName.view());
+        if (state_.options.fadeMs == kNoFade)
+            showSlide();
+        else if (fadeIn() == FadeEnd::Stopped)
+            return;
     }
     shown_.lastShowTime = pump_.tickCount();
+}
+
+void SlideTimer::showSlide()
+{
+    presenter_.showPicture();
+    if (captionShown())
+        showCaption(shown_.currentSlideName.view());
+}
+
+// A slide whose caption has nothing to say (a date the picture does not
+// record) goes without one, as with display names off.
+bool SlideTimer::captionShown() const
+{
+    return state_.settings.displayName && !shown_.currentSlideName.empty();
+}
+
+// The frames are painted from this pump, one a frame period, each at the
+// share the clock gives when it is painted, so a slow frame makes the next
+// ones later rather than the fade longer.
+SlideTimer::FadeEnd SlideTimer::fadeIn()
+{
+    const FadeTimeline fade(pump_.tickCount(), state_.options.fadeMs);
+    presenter_.beginFade();
+    // The caption changes as the new slide starts to show.
+    if (captionShown())
+        showCaption(shown_.currentSlideName.view());
+    std::uint32_t frameTick = pump_.tickCount();
+    for (;;) {
+        if (stopRequested_)
+            return FadeEnd::Stopped;
+        std::uint32_t now = pump_.tickCount();
+        if (fade.isOverAt(now)) {
+            presenter_.showPicture();
+            return FadeEnd::Done;
+        }
+        pump_.waitForInput(fade.timeoutAt(now, frameTick), platform::wake::kAllInput);
+        if (const FadeEnd keys = readFadeQueue(); keys != FadeEnd::Running)
+            return keys;
+        now = pump_.tickCount();
+        if (!fade.isOverAt(now) && fade.frameDueAt(now, frameTick)) {
+            presenter_.paintFadeFrame(fade.shareAt(now));
+            frameTick = now;
+        }
+    }
+}
+
+// Every show key completes the fade or ends the show at once; the keys
+// queued behind it stay for the next wait.
+SlideTimer::FadeEnd SlideTimer::readFadeQueue()
+{
+    Message message;
+    while (pump_.peekMessage(message)) {
+        const KeyAction action = keyActionOf(message);
+        if (action == KeyAction::Pass) {
+            pump_.translateMessage(message);
+            pump_.dispatchMessage(message);
+            continue;
+        }
+        if (action == KeyAction::Stop) {
+            state_.running = 0;
+            return FadeEnd::Stopped;
+        }
+        presenter_.showPicture();
+        if (action == KeyAction::Next) {
+            carried_ = CarriedKey::Next;
+        } else if (action == KeyAction::Previous) {
+            carried_ = CarriedKey::Previous;
+            showCaption(kPreviousSlideNotice);
+        } else {
+            togglePause();
+            pump_.translateMessage(message);
+            pump_.dispatchMessage(message);
+        }
+        return FadeEnd::Done;
+    }
+    return FadeEnd::Running;
 }
 
 void SlideTimer::showAndPaintCaption()

@@ -48,14 +48,23 @@ public:
     SlideTimer(ShowState& state, platform::EventPump& pump, platform::KeyboardLight& light, Caption& caption,
         SlidePresenter& presenter);
 
-    // path: the picture just decoded by the presenter, also its caption text
-    // (at most 259 characters are kept). The outcome is left in the state: a
+    // caption: the text the caption bar shows for the picture just decoded by
+    // the presenter, its path unless the look asks for more (at most 259
+    // characters are kept); the pause keys show it again. The outcome is left in the state: a
     // stop key clears running (nothing is shown), Backspace sets goBack and
     // clears waitArmed (nothing is shown); otherwise the slide is shown when
     // running is set, and waitArmed is set. With waitArmed clear on entry the
     // slide is shown without waiting. With running clear on entry it only
     // holds the slide on the screen for the rest of its delay.
-    void waitAndShow(std::string_view path);
+    //
+    // With a fade length set in the state's look, the slide fades in over
+    // the one on the screen, its frames painted from this pump, and its
+    // delay counts from the end of the fade. A key during the fade acts at
+    // once: a stop key ends it where it stands; Enter and Backspace complete
+    // it at once and then act as if pressed right after it (the next wait
+    // ends at once, or steps back, the notice shown now); a pause key
+    // completes it and pauses on the new slide.
+    void waitAndShow(std::string_view caption);
 
     // Sets the caption text, shows the bar and paints it before returning.
     void showCaption(std::string_view text);
@@ -74,14 +83,22 @@ public:
 private:
     enum class WaitEnd { Elapsed, ReturnNow };
     enum class QueueEnd { Drained, Next, ReturnNow };
+    enum class FadeEnd { Running, Done, Stopped };
+    // A key that cut a fade short and acts at the start of the next wait.
+    enum class CarriedKey { None, Next, Previous };
 
     WaitEnd waitOutDelay();
     QueueEnd readQueue();
+    bool actOnCarriedPrevious();
+    void showSlide();
+    bool captionShown() const;
+    FadeEnd fadeIn();
+    FadeEnd readFadeQueue();
     std::int32_t remainingMs();
     std::uint32_t timeoutFor(std::int32_t remainingMs) const;
     void askForPrevious();
     void togglePause();
-    void showAfterWait(std::string_view path);
+    void showAfterWait(std::string_view caption);
     void showAndPaintCaption();
 
     ShowState& state_;
@@ -91,4 +108,5 @@ private:
     SlidePresenter& presenter_;
     ShownSlide shown_;
     bool stopRequested_ = false;
+    CarriedKey carried_ = CarriedKey::None;
 };

@@ -161,6 +161,9 @@ TEST(CommandLineOptionsTest, PresentationOptionsComeFromTheTable)
              Case { {}, {} },
              Case { { "--shuffle" }, { { "shuffle", "1" } } },
              Case { { "--reread", "--shuffle" }, { { "shuffle", "1" }, { "reread", "1" } } },
+             Case { { "--fade", "500", "--caption", "name,position", "--caption-size", "5%" },
+                 { { "fade", "500" }, { "caption", "name,position" }, { "caption-size", "5%" } } },
+             Case { { "--caption=date", "--fade=0" }, { { "fade", "0" }, { "caption", "date" } } },
          }) {
         const CommandLine result = parse(c.arguments);
         EXPECT_EQ(result.action, Action::Run) << result.text;
@@ -169,6 +172,12 @@ TEST(CommandLineOptionsTest, PresentationOptionsComeFromTheTable)
             EXPECT_EQ(result.options[index].name, c.options[index].name);
             EXPECT_EQ(result.options[index].text, c.options[index].text);
         }
+    }
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> { { "--fade", "soon" },
+             { "--fade", "10001" }, { "--caption", "title" }, { "--caption-size", "huge" } }) {
+        const CommandLine result = parse(bad);
+        EXPECT_EQ(result.action, Action::Fail) << bad[0] << " " << bad[1];
+        EXPECT_NE(result.text.find(bad[0]), std::string::npos) << result.text;
     }
     const CommandLine help = parse({ "--help" });
     for (const ShowOptionRow& row : showOptionRows())

@@ -6,23 +6,14 @@
 
 #include <turbojpeg.h>
 
+#include "tests/support/ExifBytes.h"
+
 namespace imglib_test {
 
 namespace {
 
-void put16(Bytes& out, unsigned value, bool bigEndian)
-{
-    const std::uint8_t high = std::uint8_t(value >> 8);
-    const std::uint8_t low = std::uint8_t(value);
-    out.push_back(bigEndian ? high : low);
-    out.push_back(bigEndian ? low : high);
-}
-
-void put32(Bytes& out, std::uint32_t value, bool bigEndian)
-{
-    put16(out, bigEndian ? value >> 16 : value & 0xFFFF, bigEndian);
-    put16(out, bigEndian ? value & 0xFFFF : value >> 16, bigEndian);
-}
+using exif_test::put16;
+using exif_test::put32;
 
 void putBe32(Bytes& out, std::uint32_t value)
 {
@@ -108,13 +99,7 @@ Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian)
         put16(tiff, 0, bigEndian);
     }
     put32(tiff, 0, bigEndian);
-    const std::size_t length = 2 + 6 + tiff.size();
-    Bytes segment { 0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length), 'E', 'x', 'i', 'f', 0, 0 };
-    segment.insert(segment.end(), tiff.begin(), tiff.end());
-    // The segment goes right after the start-of-image marker.
-    Bytes out = jpeg;
-    out.insert(out.begin() + 2, segment.begin(), segment.end());
-    return out;
+    return exif_test::withExif(jpeg, tiff);
 }
 
 Bytes withJpegSize(const Bytes& jpeg, int width, int height)

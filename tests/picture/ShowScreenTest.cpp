@@ -40,7 +40,8 @@ protected:
     QRect captionOnDesktop() const { return caption.geometry().translated(viewer->backdropWidget()->pos()); }
 
     CaptionBar caption;
-    ShowScreen screen { platform.display, *viewer, caption };
+    CaptionSize captionSize;
+    ShowScreen screen { platform.display, *viewer, caption, captionSize };
 };
 
 QRect logical(const Rect& area)

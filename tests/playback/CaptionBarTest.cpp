@@ -293,4 +293,63 @@ TEST(CaptionBar, OutlivesTheViewerItIsAttachedTo)
     bar.paintNow();
 }
 
+// A sized caption: the text in the application's font at that size,
+// antialiased, grey on black, as the test draws it.
+QImage sizedText(const QSize& size, const QFont& font, const QString& text, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(colour));
+    const QFontMetrics metrics(font);
+    painter.drawText((size.width() - metrics.horizontalAdvance(text)) / 2,
+        size.height() - metrics.height() + metrics.ascent(), text);
+    return image;
+}
+
+TEST(CaptionBar, ASizedTextSpansTheScreenOneLineHighAtThatSize)
+{
+    struct Case {
+        const char* name;
+        CaptionSize size;
+        int pixelSize; // 0: by points
+        double points;
+    };
+    const platform::Size screen { 1280, 720 };
+    const Case cases[] = {
+        { "24 points", { CaptionSize::Unit::Points, 24 }, 0, 24 },
+        { "5 % of 720 rows: 36 pixels", { CaptionSize::Unit::ScreenPercent, 5 }, 36, 0 },
+        { "2.5 % of 720 rows: 18 pixels", { CaptionSize::Unit::ScreenPercent, 2.5 }, 18, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptionBar bar;
+        bar.fitText(c.size, screen);
+        QFont font = QApplication::font();
+        if (c.pixelSize > 0)
+            font.setPixelSize(c.pixelSize);
+        else
+            font.setPointSizeF(c.points);
+        const QSize size(screen.width, QFontMetrics(font).height());
+        EXPECT_EQ(bar.clientSize(), (platform::Size { size.width(), size.height() }));
+        bar.setText("Photos/Beach.JPG - 3 of 104");
+        EXPECT_EQ(grabBar(bar), sizedText(size, font, "photos/beach.jpg - 3 of 104", kGrey));
+        bar.setColour(0x0000FF);
+        EXPECT_EQ(grabBar(bar), sizedText(size, font, "photos/beach.jpg - 3 of 104", kRed)) << "paused";
+    }
+}
+
+TEST(CaptionBar, TheTemplateSizeBringsBackTheTemplatesBarAndFont)
+{
+    CaptionBar sized;
+    CaptionBar plain;
+    sized.fitText({ CaptionSize::Unit::Points, 30 }, { 1280, 720 });
+    sized.fitText({}, { 1280, 720 });
+    EXPECT_EQ(sized.clientSize(), plain.clientSize());
+    sized.setText("d:\\show\\beach.jpg");
+    plain.setText("d:\\show\\beach.jpg");
+    EXPECT_EQ(grabBar(sized), grabBar(plain));
+}
+
 } // namespace

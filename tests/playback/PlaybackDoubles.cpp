@@ -37,6 +37,11 @@ void RecordingCaption::hideWindow()
     journal_.push_back("caption hidden");
 }
 
+void RecordingCaption::fitText(const CaptionSize& textSize, const platform::Size&)
+{
+    fittedSize = textSize;
+}
+
 void RecordingCaption::moveAndHide(int x, int y)
 {
     visible = false;
@@ -70,6 +75,29 @@ void RecordingPresenter::showPicture()
     shown.push_back({ loaded, pump_.tickCount(), screenId });
     journal_.push_back("show " + loaded);
     pump_.advance(paintMs);
+}
+
+// Beginning a fade paints its first frame, of share 0.
+void RecordingPresenter::beginFade()
+{
+    if (loaded.empty())
+        return;
+    journal_.push_back("fade to " + loaded);
+    paintFadeFrame(0);
+}
+
+void RecordingPresenter::paintFadeFrame(double share)
+{
+    fadeFrames.push_back({ loaded, share, pump_.tickCount() });
+    pump_.advance(paintMs);
+}
+
+std::vector<double> RecordingPresenter::fadeShares() const
+{
+    std::vector<double> shares;
+    for (const FadeFrame& frame : fadeFrames)
+        shares.push_back(frame.share);
+    return shares;
 }
 
 void RecordingPresenter::endPresentation()

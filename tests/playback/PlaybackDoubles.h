@@ -45,6 +45,7 @@ public:
     void showWindow() override { visible = true; }
     void hideWindow() override;
     void paintNow() override { paints.push_back({ text, colour, visible }); }
+    void fitText(const CaptionSize& textSize, const platform::Size& screen) override;
     platform::Size clientSize() const override { return size; }
     void moveAndHide(int x, int y) override;
 
@@ -52,6 +53,7 @@ public:
     std::uint32_t colour = kCaptionLightGrey;
     bool visible = false;
     platform::Size size { 600, 15 };
+    CaptionSize fittedSize; // of the last fitText
     std::vector<Paint> paints;
 
 private:
@@ -77,6 +79,8 @@ public:
     bool loadPicture(const char* path) override;
     void beginPresentation() override { journal_.push_back("beginPresentation"); }
     void showPicture() override;
+    void beginFade() override;
+    void paintFadeFrame(double share) override;
     void endPresentation() override;
 
     int screenId = -1; // the screen of the last presentOn; -1 before any
@@ -89,10 +93,18 @@ public:
 
     std::string loaded; // the current picture; empty when none
     std::vector<Shown> shown;
+    // The frames of fades: the picture coming in, its share, the tick.
+    struct FadeFrame {
+        std::string path;
+        double share;
+        std::uint32_t tick;
+    };
+    std::vector<FadeFrame> fadeFrames;
     std::vector<std::string> loads;
 
     std::vector<std::string> shownPaths() const;
     std::vector<std::uint32_t> shownTicks() const;
+    std::vector<double> fadeShares() const;
 
 private:
     platform::scripted::ScriptedEventPump& pump_;

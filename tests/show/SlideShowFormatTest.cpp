@@ -285,9 +285,23 @@ TEST(DistributionBytes, PresentationOptionsOnlyWhenNotDefault)
     const std::string bytes = headerBytes({ "Ann", { 7, 1, 0 }, options });
     EXPECT_EQ(bytes,
         "[Settings]\nname=Ann\ndelay=7\nloop=1\ndisplay name=0\nshuffle=1\nreread=1\n\n[ImageFiles]\n");
+    options = {};
+    options.fadeMs = 500;
+    options.captionParts = kCaptionName | kCaptionPosition;
+    options.captionSize = { CaptionSize::Unit::ScreenPercent, 4.5 };
+    EXPECT_EQ(headerBytes({ "Ann", { 7, 1, 0 }, options }),
+        "[Settings]\nname=Ann\ndelay=7\nloop=1\ndisplay name=0\nfade=500\ncaption=name,position\n"
+        "caption-size=4.5%\n\n[ImageFiles]\n");
+    options.captionParts = kCaptionPath;
+    options.captionSize = {};
+    EXPECT_EQ(headerBytes({ "Ann", { 7, 1, 0 }, options }),
+        "[Settings]\nname=Ann\ndelay=7\nloop=1\ndisplay name=0\nfade=500\n\n[ImageFiles]\n");
 
+    options.captionParts = kCaptionDate;
+    options.captionSize = { CaptionSize::Unit::Points, 24 };
     TempFolder folder;
-    const std::string path = folder.write("show.dst", bytes + "a.bmp\n");
+    const std::string path
+        = folder.write("show.dst", headerBytes({ "Ann", { 7, 1, 0 }, options }) + "a.bmp\n");
     ShowOptions readBack;
     EXPECT_TRUE(applyOptionTexts(headerOptionTexts(path), readBack).empty());
     EXPECT_EQ(readBack, options);
