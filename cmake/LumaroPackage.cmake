@@ -5,9 +5,10 @@
 # loaded at run time, so they are recommended.
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME lumaro)
+set(CPACK_PACKAGE_NAME ${LUMARO_DEBIAN_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR Tessaline)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${LUMARO_DEBIAN_REVISION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen slide-show player")
 set(CPACK_PACKAGE_DESCRIPTION
   "Lumaro plays slide shows of pictures full screen: each picture scaled down
@@ -19,7 +20,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tessaline <lumaro@tessaline.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LUMARO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.tessaline.org/lumaro/")

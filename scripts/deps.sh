@@ -18,7 +18,8 @@ LUMARO_PACKAGES=(
   dbus-daemon dbus-session-bus-common python3-dbus python3-gi weston
   fonts-dejavu-core
   qt6-wayland
-  desktop-file-utils appstream groff man-db libxml2-utils shared-mime-info
+  desktop-file-utils appstream groff man-db libxml2-utils shared-mime-info gtk-update-icon-cache
+  xdg-utils libfile-mimeinfo-perl
   dpkg-dev debootstrap lintian devscripts
 )
 

@@ -2,7 +2,7 @@
 # Installs a build into a staging folder with cmake --install and checks what
 # lands there: the exact file list, the desktop entry (desktop-file-validate),
 # the AppStream metainfo (appstreamcli, no issue above pedantic), the manual
-# page (man and groff without a warning), the MIME entry (xmllint, and
+# page (gzipped, man and groff without a warning), the MIME entry (xmllint, and
 # update-mime-database reads its glob and its magic), the icons' sizes, and
 # that the entries name one another and the installed program.
 # Usage: install_check.sh <build folder>
@@ -43,7 +43,7 @@ share/icons/hicolor/32x32/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/64x64/apps/$id.png
 share/icons/hicolor/scalable/apps/$id.svg
-share/man/man1/lumaro.1
+share/man/man1/lumaro.1.gz
 share/metainfo/$id.metainfo.xml
 share/mime/packages/$id.xml"
 actual=$(cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)
@@ -76,8 +76,12 @@ xpath() { xmllint --xpath "$1" "$2" 2>/dev/null; }
 [ -n "$(xpath 'string(/component/screenshots/screenshot/image)' "$metainfo")" ] \
     && pass "the metainfo has a screenshot" || fail "the metainfo has no screenshot"
 
-man="$root/share/man/man1/lumaro.1"
-check_quiet "groff -ww" groff -ww -z -man "$man"
+man="$root/share/man/man1/lumaro.1.gz"
+# gzip -9n: no file name (flag byte 0) and no time stamp (bytes 4 to 7) in the header.
+[ "$(od -An -tx1 -j3 -N5 "$man" | tr -d ' ')" = 0000000000 ] && pass "the page is gzipped without name or time" \
+    || fail "the page's gzip header carries a name or a time: $(od -An -tx1 -N10 "$man")"
+zcat "$man" >"$work/lumaro.1"
+check_quiet "groff -ww" groff -ww -z -man "$work/lumaro.1"
 check_quiet "man -l" bash -c 'MANWIDTH=80 man --warnings -l "$1" >/dev/null' man "$man"
 MANWIDTH=80 man -l "$man" 2>/dev/null | grep -q 'lumrest.dst' && pass "the page names lumrest.dst" \
     || fail "the page does not render its files"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package with ./scripts/package, installs it with apt into
+# Builds the Debian package with ./scripts/package, checks it with lintian
+# (every tag at --pedantic fails the test), installs it with apt into
 # a fresh Debian 12 root (debootstrap --variant=minbase from the Debian mirror
 # apt is configured with), runs "lumaro --version" and "lumaro FOLDER" there
-# under Xvfb, then removes the package and checks that none of its files is
-# left. Exits 77 (skipped) when the mirror cannot be reached.
+# under Xvfb, checks the installed program with hardening-check, then
+# removes the package and checks that none of its files is left. Exits 77 (skipped) when the mirror cannot be reached.
 # Usage: package_check.sh <source folder>
 set -uo pipefail
 
@@ -43,6 +44,14 @@ dpkg-deb --field "$deb" Package Version Maintainer Depends Recommends Section | 
     && pass "it recommends the image plugins and the Wayland platform" || fail "Recommends"
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' \
     && pass "its dependencies are the libraries it links" || fail "Depends has no Qt Widgets"
+[ "$(dpkg-deb --field "$deb" Version)" = 1.03-1 ] && pass "its version is the release's, revision 1" \
+    || fail "Version is $(dpkg-deb --field "$deb" Version)"
+
+echo "== lintian"
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1
+status=$?
+grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/    /'
+[ "$status" -eq 0 ] && pass "lintian --pedantic finds nothing" || fail "lintian (status $status)"
 
 echo "== a fresh Debian 12 root from $mirror"
 if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1; then
@@ -75,6 +84,21 @@ version=$(in_root lumaro --version 2>&1)
 [ "$version" = "Lumaro 1.03" ] && pass "lumaro --version: $version" || fail "lumaro --version said '$version'"
 in_root lumaro /nonexistent >/dev/null 2>&1
 [ $? -eq 2 ] && pass "a missing path ends with status 2" || fail "a missing path did not end with status 2"
+
+echo "== hardening-check"
+# Debian 12's C start-up files (Scrt1.o, crti.o, crtn.o) carry no IBT or
+# shadow-stack property, so no program linked there can be marked for
+# control-flow protection; that the code of ours was built with it shows in
+# the endbr64 that begins its functions.
+hardening-check --nocfprotection "$root/usr/bin/lumaro" >"$work/hardening.log" 2>&1
+status=$?
+sed 's/^/    /' "$work/hardening.log"
+missing=$(grep ': no' "$work/hardening.log" | grep -v '(ignored)')
+[ "$status" -eq 0 ] && [ -z "$missing" ] && pass "hardening-check: every protection it can see" \
+    || fail "hardening-check (status $status)"
+branch_targets=$(objdump -d "$root/usr/bin/lumaro" | grep -c endbr64)
+[ "$branch_targets" -ge 100 ] && pass "control-flow protection: $branch_targets branch targets marked" \
+    || fail "control-flow protection: $branch_targets endbr64 only"
 
 echo "== lumaro FOLDER under Xvfb"
 start_xvfb 800 600
