@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -57,6 +58,7 @@ MainWindow::MainWindow(
     captionBar_ = std::make_unique<CaptionBar>();
     viewer_ = std::make_unique<SlideViewer>(services_, imageLibrary_);
     captionBar_->attachTo(viewer_->backdropWidget());
+    viewer_->setCloseRequestHandler([this] { stopShow(); });
     settings_ = std::make_unique<SettingsController>(state_, *controlPanel_, services_);
     runner_ = std::make_unique<SlideShowRunner>(state_, *settings_, *this, *captionBar_, *viewer_, services_);
     settings_->setCommandLineOptions(commandLineOptions);
@@ -238,15 +240,25 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The run loop is still on the stack: end the show, close after it.
         event->ignore();
         closePending_ = true;
-        runner_->requestStop();
-        // The wait sleeps until input or posted work arrives: a queued call
-        // wakes it, and it then sees the stop.
-        QMetaObject::invokeMethod(
-            this, [] {}, Qt::QueuedConnection);
+        stopShow();
         return;
     }
     onClose();
     event->accept();
+    // The program ends here and nowhere else: closing a show window, or the
+    // last visible one, does not quit.
+    QCoreApplication::quit();
+}
+
+void MainWindow::stopShow()
+{
+    if (!runner_ || !runner_->inProgress())
+        return;
+    runner_->requestStop();
+    // The wait sleeps until input or posted work arrives: a queued call
+    // wakes it, and it then sees the stop.
+    QMetaObject::invokeMethod(
+        this, [] {}, Qt::QueuedConnection);
 }
 
 void MainWindow::onClose()

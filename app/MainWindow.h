@@ -69,8 +69,9 @@ public:
     void restoreMainWindow() override;
 
 protected:
-    // A close request: tears everything down, or, while a show runs, ends the
-    // show first and closes once the run loop has finished.
+    // A close request: tears everything down and ends the program, or, while
+    // a show runs, ends the show first and closes once the run loop has
+    // finished.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -85,6 +86,9 @@ private:
     void onAbout();
     void onInitMenuPopup(QMenu& popup);
     void onClose();
+    // Ends a running show as its stop keys do; also a close request to the
+    // show's backdrop.
+    void stopShow();
 
     ShowState state_;
     platform::Platform services_;

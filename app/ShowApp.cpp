@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/WindowResources.h"
 #include "platform/QtDisplay.h"
 #include "platform/QtKeyMessage.h"
 #include "res/Commands.h"
@@ -44,6 +45,12 @@ ShowApp::StartUp ShowApp::startUp(
     case platform::SingleInstance::Start::NoAnswer:
         return StartUp::NoAnswer;
     }
+    // Only the main window's close ends the program (see MainWindow); the
+    // show's windows and boxes come and go while it is hidden.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Every window without an icon of its own, message boxes and the show's
+    // backdrop among them, carries the program's.
+    QApplication::setWindowIcon(window_resources::mainIcon());
     mainWindow_ = std::make_unique<MainWindow>(services_, startShowFile, commandLineOptions);
     mainWindow_->show();
     mainWindow_->repaint();

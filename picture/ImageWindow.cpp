@@ -1,7 +1,6 @@
 #include "picture/ImageWindow.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPaintEvent>
@@ -100,7 +99,11 @@ void ImageWindow::fitToDesktop(const PackedDib* picture, const platform::Screen&
     devicePlace_ = QRect((desktop.pixels.width - size.width) / 2, (desktop.pixels.height - size.height) / 2,
         size.width, size.height);
     hide();
-    setGeometry(logicalCover(devicePlace_, desktop.pixelRatio > 0 ? desktop.pixelRatio : 1.0));
+    // The window covers the whole backdrop, so that its origin is the
+    // backdrop's in every unit: a window of the picture's own logical size
+    // would stand at a fractional device pixel at ratios such as 1.25 or 1.5,
+    // where the window system and the painter round differently.
+    setGeometry(QRect(QPoint(0, 0), parentWidget() ? parentWidget()->size() : QSize()));
     update();
 }
 
@@ -121,8 +124,7 @@ void ImageWindow::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     const QTransform toDevice = QTransform::fromScale(1 / ratio, 1 / ratio);
     const QRect whole(QPoint(0, 0), (QSizeF(size()) * ratio).toSize());
-    const QPoint origin(int(std::lround(x() * ratio)), int(std::lround(y() * ratio)));
-    const QRect target = devicePlace_.translated(-origin);
+    const QRect& target = devicePlace_;
     painter.setTransform(toDevice);
     for (const QRect& margin : QRegion(whole).subtracted(target))
         painter.fillRect(margin, Qt::black);

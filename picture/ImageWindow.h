@@ -7,14 +7,14 @@
 #include "platform/Display.h"
 #include "platform/Palette.h"
 
-// The window that paints the current slide: a child widget of the backdrop,
-// sized to the picture fitted to the desktop and centred on it.
+// The window that paints the current slide: a child widget of the backdrop
+// that covers all of it and paints the picture fitted to the desktop and
+// centred on it, and black around it, as the backdrop is.
 //
 // The fit, the centring and the copy are in the screen's device pixels: one
-// picture pixel is one device pixel at any device-pixel ratio. The window's
-// own geometry is in logical pixels and so, on a screen of a ratio above 1,
-// may reach up to a device pixel beyond the picture on each side; those
-// pixels are painted black, as the backdrop is.
+// picture pixel is one device pixel at any device-pixel ratio. The window
+// stands at the backdrop's origin, so the picture's device place needs no
+// rounding between where the window stands and where it is drawn.
 //
 // The picture and palette are borrowed from the slide viewer, which clears
 // them (setPicture with nulls) before it releases either, so a paint never
@@ -38,10 +38,10 @@ public:
     // While it holds no picture the window takes no repaints, so that the
     // slide painted last stays on the screen.
     void setPicture(const PackedDib* picture, const platform::Palette* palette);
-    // Sizes and centres the window for the picture, scaled down with its
-    // proportions kept to fit the desktop (the screen the backdrop covers),
-    // never enlarged; leaves it hidden and due for a repaint. Does nothing
-    // while the window holds no picture.
+    // Places the picture, scaled down with its proportions kept to fit the
+    // desktop (the screen the backdrop covers) and never enlarged, centred on
+    // it; sizes the window to the backdrop and leaves it hidden and due for a
+    // repaint. Does nothing while the window holds no picture.
     void fitToDesktop(const PackedDib* picture, const platform::Screen& desktop);
     // Paints the window now and puts it on the screen before returning. The
     // repaint that showing the window scheduled for the event loop is dropped:

@@ -38,6 +38,8 @@ SlideViewer::SlideViewer(const platform::Platform& platform, ImageLibrary& libra
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(QIcon(kViewerIcon));
+    // Task bars and window lists name the show by it.
+    backdrop_->setWindowTitle(kWindowTitle);
 }
 
 void SlideViewer::presentOn(const platform::Screen& screen)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QtWidgets/QWidget>
 
 #include "picture/BackdropWindow.h"
@@ -56,6 +58,12 @@ public:
     // holds such a widget only while it is attached: one still attached when
     // the viewer goes is given back by the backdrop (see BackdropWindow).
     QWidget* backdropWidget() const { return backdrop_.get(); }
+    // Told when the window manager asks to close the backdrop: a show window
+    // is never closed, and such a request is the user's stop.
+    void setCloseRequestHandler(std::function<void()> handler)
+    {
+        backdrop_->setCloseHandler(std::move(handler));
+    }
     const ImageWindow& imageWindow() const { return imageWindow_; }
     const FadeWindow& fadeWindow() const { return fadeWindow_; }
     const PackedDib* picture() const { return picture_.get(); }

@@ -8,6 +8,7 @@
 
 #include "platform/X11Connection.h"
 #include "platform/X11DisplayProfile.h"
+#include "platform/X11Monitors.h"
 
 namespace platform {
 
@@ -28,14 +29,27 @@ int idOf(QScreen* screen)
     return lastId;
 }
 
-Screen describe(QScreen* screen)
+// The screen's size in device pixels. Qt keeps a screen's top-left corner
+// unscaled, so the monitor of the window system that starts there is this
+// screen; only its size is divided by the ratio, and rounded. Where the window
+// system names no such monitor the logical size is multiplied back, which may
+// be a pixel off at a fractional ratio.
+Size devicePixels(const QRect& area, double ratio, const std::vector<Rect>& monitors)
+{
+    for (const Rect& monitor : monitors) {
+        if (monitor.left == area.left() && monitor.top == area.top())
+            return { monitor.width(), monitor.height() };
+    }
+    return { int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio)) };
+}
+
+Screen describe(QScreen* screen, const std::vector<Rect>& monitors)
 {
     const QRect area = screen->geometry();
     const double ratio = screen->devicePixelRatio();
     return { idOf(screen),
         { area.left(), area.top(), area.left() + area.width(), area.top() + area.height() },
-        { int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio)) }, ratio,
-        screen->depth() };
+        devicePixels(area, ratio, monitors), ratio, screen->depth() };
 }
 } // namespace
 
@@ -76,10 +90,11 @@ std::vector<Screen> QtDisplay::screens() const
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return { Screen {} };
-    std::vector<Screen> all { describe(primary) };
+    const std::vector<Rect> monitors = x11MonitorPixels();
+    std::vector<Screen> all { describe(primary, monitors) };
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != primary)
-            all.push_back(describe(screen));
+            all.push_back(describe(screen, monitors));
     }
     return all;
 }

@@ -9,8 +9,9 @@ namespace platform {
 // are the primary screen's. Without any screen it reports one 0 x 0 screen of
 // 32 bits per pixel.
 //
-// A screen's device pixels are its logical size times its device-pixel ratio,
-// rounded: Qt's public interface gives no more exact figure.
+// A screen's device pixels are the window system's own figure where it gives
+// one (the RandR monitor on X11); elsewhere its logical size times its
+// device-pixel ratio, rounded, which is exact at whole ratios (Wayland's).
 class QtDisplay : public Display {
 public:
     int bitsPerPixel() const override;

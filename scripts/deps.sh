@@ -8,13 +8,15 @@
 LUMARO_PACKAGES=(
   cmake g++ make pkg-config python3 clang-format clang-tidy
   qt6-base-dev qt6-image-formats-plugins
-  libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev libxss-dev libxext-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libimagequant-dev libx11-dev libxss-dev libxext-dev libxrandr-dev
   libspng-dev libpng-dev libgif-dev libwebp-dev liblcms2-dev
   # HEIC and AVIF: libheif, whose HEVC (libde265) and AV1 (libdav1d, libaom)
   # decoders are linked in, not plugins; JPEG XL: libjxl; SVG: Qt's module.
   libheif-dev libheif1 libde265-0 libdav1d6 libaom3 libjxl-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-xserver-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
+  # Window managers and panels the show is tried under.
+  icewm xfwm4 xfce4-panel openbox wmctrl dbus-x11 x11-utils
   dbus-daemon dbus-session-bus-common python3-dbus python3-gi weston
   fonts-dejavu-core
   qt6-wayland

@@ -5,6 +5,7 @@
 #include <QtWidgets/QApplication>
 
 #include "app/MainWindow.h"
+#include "picture/SlideViewer.h"
 #include "platform/scripted/ScriptedPlatform.h"
 #include "res/Commands.h"
 #include "show/ProfileKeys.h"
@@ -26,7 +27,7 @@ struct CloseCase {
     int waitNumber; // the wait (from 1) in which the close arrives
 };
 
-class CloseDuringShow : public testing::TestWithParam<CloseCase> {
+class ShowFixture : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -44,6 +45,8 @@ protected:
     ScriptedPlatform platform_;
     ShowFolder folder_;
 };
+
+class CloseDuringShow : public ShowFixture, public testing::WithParamInterface<CloseCase> { };
 
 TEST_P(CloseDuringShow, EndsTheShowThenClosesOnceTheRunLoopHasReturned)
 {
@@ -77,5 +80,41 @@ TEST_P(CloseDuringShow, EndsTheShowThenClosesOnceTheRunLoopHasReturned)
 INSTANTIATE_TEST_SUITE_P(Moments, CloseDuringShow,
     testing::Values(CloseCase { "BetweenSlides", 1, 1 }, CloseCase { "InTheFinalHold", 0, 2 }),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// The window manager's close of the show's backdrop (Alt+F4) is the user's
+// stop: the show ends as Esc ends it and the program goes on, its windows all
+// there; only the main window's own close ends it.
+using BackdropClose = ShowFixture;
+
+TEST_F(BackdropClose, EndsTheShowAndLeavesTheProgramRunning)
+{
+    platform_.profile.writeInt(profile::kSection, profile::kLoop, 1);
+    MainWindow window(platform_.services());
+    window.show();
+    int waits = 0;
+    bool closeAccepted = true;
+    platform_.pump.onWait = [&](std::uint32_t) {
+        if (++waits == 1)
+            closeAccepted = window.viewer()->backdropWidget()->close();
+    };
+    window.onCommand(kCommandStart);
+
+    EXPECT_EQ(waits, 1) << "the show ended at the wait the close came in";
+    EXPECT_FALSE(closeAccepted) << "the backdrop refuses to close";
+    EXPECT_FALSE(window.viewer()->backdropWidget()->isVisible());
+    EXPECT_TRUE(window.isVisible()) << "the main window is back";
+    EXPECT_TRUE(platform_.boxes.shown().empty());
+    QCoreApplication::processEvents();
+    EXPECT_NE(window.viewer(), nullptr) << "nothing is torn down";
+    EXPECT_NE(window.controlPanel(), nullptr);
+
+    waits = 0;
+    platform_.pump.onWait = [&](std::uint32_t) {
+        if (++waits == 2)
+            window.viewer()->backdropWidget()->close();
+    };
+    window.onCommand(kCommandStart);
+    EXPECT_EQ(waits, 2) << "a later show runs and is stopped the same way";
+}
 
 } // namespace

@@ -94,8 +94,26 @@ use_private_home() {
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
 
-# Every visible window titled "Lumaro": the main window, its message boxes.
-lumaro_windows() { xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null; }
+# Whether window $1 asks for the full screen: the show's backdrop does.
+full_screen_window() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
+# Every visible window titled "Lumaro" but the show's backdrop: the main
+# window, its message boxes.
+# Fails when there is none.
+lumaro_windows() {
+    local id found=1
+    for id in $(xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null); do
+        full_screen_window "$id" || { echo "$id"; found=0; }
+    done
+    return $found
+}
+# The show's backdrop while it is up.
+backdrop_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Lumaro$' 2>/dev/null); do
+        full_screen_window "$id" && echo "$id" && return 0
+    done
+    return 1
+}
 main_id=
 main_visible() { lumaro_windows | grep -qx "$main_id"; }
 main_hidden() { ! main_visible; }

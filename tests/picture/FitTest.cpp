@@ -17,7 +17,7 @@ TEST_P(FitTest, ScalesDownKeepingProportionsAndCentresOnTheDesktop)
     platform.display.setSize(fit.desktopWidth, fit.desktopHeight);
     ASSERT_TRUE(load(makeDib(fit.pictureWidth, fit.pictureHeight, 32)));
     viewer->showPicture();
-    EXPECT_EQ(imageGeometry(), fit.expected);
+    EXPECT_EQ(picturePlace(), fit.expected);
     EXPECT_EQ(viewer->backdropWidget()->size(), QSize(fit.desktopWidth, fit.desktopHeight));
     EXPECT_TRUE(viewer->imageWindow().isVisible());
 }

@@ -31,7 +31,7 @@ TEST_P(LibraryPaintTest, ShowsTheFileUprightInItsOwnColours)
     ASSERT_TRUE(viewer.loadPicture(path.toLocal8Bit().constData()));
     viewer.showPicture();
     const QImage screen = viewer.backdropWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect placed = viewer.imageWindow().geometry();
+    const QRect placed = viewer.imageWindow().devicePlace();
     ASSERT_EQ(placed, QRect(5, 3, expected.width(), expected.height()));
     int wrong = 0;
     for (int y = 0; y < expected.height(); ++y)

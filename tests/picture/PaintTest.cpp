@@ -34,7 +34,7 @@ TEST_F(PaintTest, UnscaledPictureIsCopiedPixelForPixelCentredOnBlack)
     const QImage screen = grabScreen();
     ASSERT_EQ(screen.size(), QSize(40, 30));
     const QRect placed(17, 13, width, height);
-    EXPECT_EQ(imageGeometry(), placed);
+    EXPECT_EQ(picturePlace(), placed);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             EXPECT_EQ(rgbAt(screen, placed.x() + x, placed.y() + y), pattern[std::size_t(y) * width + x])
@@ -58,7 +58,7 @@ TEST_F(PaintTest, ScaledPictureCornersLandWhereTheFitPutsThem)
     viewer->showPicture();
 
     const QImage screen = grabScreen();
-    ASSERT_EQ(imageGeometry(), QRect(0, 15, 50, 10));
+    ASSERT_EQ(picturePlace(), QRect(0, 15, 50, 10));
     EXPECT_EQ(rgbAt(screen, 0, 15), 0xFF0000u);
     EXPECT_EQ(rgbAt(screen, 49, 15), 0x00FF00u);
     EXPECT_EQ(rgbAt(screen, 0, 24), 0x0000FFu);
@@ -78,7 +78,7 @@ TEST_F(PaintTest, HalvedCheckerboardStaysPureBlackAndWhite)
     viewer->showPicture();
 
     const QImage screen = grabScreen();
-    ASSERT_EQ(imageGeometry(), QRect(0, 0, 60, 60));
+    ASSERT_EQ(picturePlace(), QRect(0, 0, 60, 60));
     int grey = 0;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x)
@@ -112,7 +112,7 @@ TEST_P(IndexedPaintTest, IndexedPictureShowsItsColoursUpright)
     viewer->showPicture();
 
     const QImage screen = grabScreen();
-    const QRect placed = imageGeometry();
+    const QRect placed = picturePlace();
     ASSERT_EQ(placed.size(), QSize(9, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 9; ++x) {
@@ -138,7 +138,7 @@ TEST_F(PaintTest, TwentyFourBitRowsPaintInTheirOwnColours)
     ASSERT_TRUE(load(dib));
     viewer->showPicture();
     const QImage screen = grabScreen();
-    const QPoint at = imageGeometry().topLeft();
+    const QPoint at = picturePlace().topLeft();
     EXPECT_EQ(rgbAt(screen, at.x(), at.y()), 0xFFFFFFu);
     EXPECT_EQ(rgbAt(screen, at.x() + 1, at.y()), 0x000000u);
     EXPECT_EQ(rgbAt(screen, at.x() + 2, at.y()), 0xFFFF00u);

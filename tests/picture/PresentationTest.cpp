@@ -42,7 +42,7 @@ TEST_F(PresentationTest, ShowPicturePaintsBeforeReturning)
     EXPECT_TRUE(image().isVisible());
     // What the window holds now, without running the event loop.
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(backdrop().winId()).toImage();
-    const QPoint at = image().pos();
+    const QPoint at = image().devicePlace().topLeft();
     EXPECT_EQ(screen.pixel(at) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(screen.pixel(at + QPoint(1, 0)) & 0xFFFFFF, 0x00FF00u);
 }
@@ -56,8 +56,8 @@ TEST_F(PresentationTest, SlideStaysOnTheScreenWhileTheNextOneIsLoaded)
     // repainted where needed, while the image window holds nothing.
     QCoreApplication::processEvents();
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(backdrop().winId()).toImage();
-    EXPECT_EQ(screen.pixel(image().pos()) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(screen.pixel(image().pos() + QPoint(1, 0)) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(screen.pixel(image().devicePlace().topLeft()) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(screen.pixel(image().devicePlace().topLeft() + QPoint(1, 0)) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST_F(PresentationTest, NextShowPaintsItsFirstSlideAtOnceToo)
@@ -70,17 +70,17 @@ TEST_F(PresentationTest, NextShowPaintsItsFirstSlideAtOnceToo)
     ASSERT_TRUE(load(makeTrueColour(1, 1, { 0x00FF00 })));
     viewer->showPicture();
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(backdrop().winId()).toImage();
-    EXPECT_EQ(screen.pixel(image().pos()) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(screen.pixel(image().devicePlace().topLeft()) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST_F(PresentationTest, ShowingTheSamePictureTwiceRefitsToTheSamePlaceAndPaintsAgain)
 {
     ASSERT_TRUE(load(makeDib(20, 10, 32)));
     viewer->showPicture();
-    const QRect first = image().geometry();
+    const QRect first = image().devicePlace();
     PaintCounter counter(const_cast<ImageWindow*>(&image()));
     viewer->showPicture();
-    EXPECT_EQ(image().geometry(), first);
+    EXPECT_EQ(image().devicePlace(), first);
     EXPECT_EQ(counter.paints, 1);
     EXPECT_TRUE(image().isVisible());
 }
@@ -94,10 +94,10 @@ TEST_F(PresentationTest, ShowPictureWithoutAPictureChangesNothing)
     ASSERT_TRUE(load(makeDib(20, 10, 32)));
     viewer->showPicture();
     viewer->endPresentation();
-    const QRect before = image().geometry();
+    const QRect before = image().devicePlace();
     viewer->showPicture();
     EXPECT_FALSE(backdrop().isVisible());
-    EXPECT_EQ(image().geometry(), before);
+    EXPECT_EQ(image().devicePlace(), before);
 }
 
 TEST_F(PresentationTest, EndPresentationReleasesThePictureKeepsThePaletteAndHidesBothWindows)

@@ -83,7 +83,7 @@ TEST_F(ShowScreenshot, SlideWithItsCaption)
 
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     ASSERT_TRUE(screen.save(target));
-    const QRect placed = imageGeometry();
+    const QRect placed = picturePlace();
     EXPECT_EQ(rgbAt(screen, 0, 0), 0x000000u);
     EXPECT_EQ(rgbAt(screen, placed.left(), placed.top()), pixels.front());
     EXPECT_EQ(rgbAt(screen, placed.center().x(), placed.bottom() - bar.height - 4), kSand);

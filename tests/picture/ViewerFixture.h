@@ -25,7 +25,8 @@ protected:
     bool loadPath(const std::string& path) { return viewer->loadPicture(path.c_str()); }
     // The backdrop and everything on it, as painted now.
     QImage grabScreen() const;
-    QRect imageGeometry() const { return viewer->imageWindow().geometry(); }
+    // Where the picture stands on the backdrop, in device pixels.
+    QRect picturePlace() const { return viewer->imageWindow().devicePlace(); }
 
     platform::scripted::ScriptedPlatform platform;
     SpyLibrary library;

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# End to end under real window managers on Xvfb: IceWM (its own task bar),
+# xfwm4 with xfce4-panel (on a D-Bus session of its own) and openbox.
+# - A picture of the screen's own size fills every pixel while it is shown,
+#   the panels' rows included, and the rows away from a question box stay
+#   covered while the box is up (a missing picture asks whether to go on).
+# - The show's windows carry the program's title and window class, the class
+#   the desktop entry names.
+# - Under openbox: the window manager's close (wmctrl -c) and Alt+F4 on the
+#   backdrop end the show as Esc does, the main window comes back and the
+#   program is still running 5 s later; and the screen is one colour (black)
+#   between F8 and the first slide of a slow first picture.
+# A window manager that is not installed is skipped with a message.
+# Usage: window_managers_e2e.sh <path of the lumaro executable>
+set -uo pipefail
+
+lumaro=$(realpath "$1")
+source "$(dirname "$0")/e2e_support.sh"
+desktop_entry="$(dirname "$0")/../../dist/org.tessaline.Lumaro.desktop"
+
+picture_colour='#3060C0'
+wm_pids=()
+
+stop_own_processes() {
+    local pid
+    for pid in "${wm_pids[@]}"; do stop_process "$pid"; done
+    wm_pids=()
+    if [ -n "${DBUS_SESSION_BUS_PID:-}" ]; then
+        kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
+        unset DBUS_SESSION_BUS_PID DBUS_SESSION_BUS_ADDRESS
+    fi
+}
+
+# start_in_background COMMAND...: a window manager or panel, stopped with the others.
+start_in_background() {
+    "$@" >"$work/$1.log" 2>&1 &
+    wm_pids+=($!)
+}
+
+# The number of screen rows in the grab $1 where some pixel is not the
+# picture's colour, counting only the rows outside $2 (FIRST-LAST, optional).
+uncovered_rows() {
+    convert "$1" -fill black -opaque "$picture_colour" -fill white +opaque black -scale "1x$screen_height!" \
+        -depth 8 txt:- | tail -n +2 | awk -F'[,:]' -v skip="${2:-}" '
+        BEGIN { split(skip, r, "-") }
+        !/#000000/ && !(skip != "" && $2 >= r[1] && $2 <= r[2]) { n++ }
+        END { print n + 0 }'
+}
+
+make_show() {
+    mkdir -p "$work/show"
+    convert -size "${screen_width}x${screen_height}" "xc:$picture_colour" "$work/show/full.png"
+    # A show that holds the full picture for its delay, then asks about a
+    # missing picture over it.
+    printf '[Settings]\nname=e2e\ndelay=3\nloop=0\ndisplay name=0\n\n[ImageFiles]\nfull.png\nfull.png\nmissing.png\n' \
+        >"$work/show/lumaro.dst"
+}
+
+# The rows the box's frame takes, as FIRST-LAST.
+question_rows() {
+    local id
+    id=$(question_window) || return 1
+    xwininfo -id "$id" -frame 2>/dev/null | awk '
+        /Absolute upper-left Y/ { y = $NF } /Height/ { h = $NF }
+        END { if (h) printf "%d-%d\n", y - 40, y + h + 40 }'
+}
+
+check_cover() { # window manager
+    local wm=$1
+    focus_main
+    xdotool key F8
+    wait_for 50 main_hidden || { fail "$wm: F8 started no show"; return 1; }
+    wait_for 50 showing "$picture_colour" || { fail "$wm: the picture never came"; return 1; }
+    sleep 0.5
+    grab_screen "$work/$wm-shown.png"
+    local rows
+    rows=$(uncovered_rows "$work/$wm-shown.png")
+    [ "$rows" = 0 ] && pass "$wm: the picture fills every row of the screen" \
+        || fail "$wm: $rows rows of the screen are not the picture"
+    check_window_names "$wm"
+    wait_for 80 question_up || { fail "$wm: no question about the missing picture"; return 1; }
+    sleep 0.5
+    grab_screen "$work/$wm-question.png"
+    local box
+    box=$(question_rows)
+    rows=$(uncovered_rows "$work/$wm-question.png" "$box")
+    [ "$rows" = 0 ] && pass "$wm: with the question up, every row away from it is still the picture" \
+        || fail "$wm: with the question up, $rows rows away from it (rows $box) are not the picture"
+    xdotool key n
+    wait_for 50 main_visible && pass "$wm: No ends the show, the main window back" \
+        || fail "$wm: the main window did not come back after No"
+}
+
+check_window_names() { # window manager
+    local id class
+    id=$(backdrop_window) || { fail "$1: no backdrop in the full-screen state"; return 1; }
+    [ "$(xprop -id "$id" WM_NAME | sed 's/.*= //')" = '"Lumaro"' ] && pass "$1: the backdrop is titled Lumaro" \
+        || fail "$1: the backdrop's title: $(xprop -id "$id" WM_NAME)"
+    xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (' && pass "$1: the backdrop carries the program's icon" \
+        || fail "$1: the backdrop has no icon"
+    class=$(xprop -id "$id" WM_CLASS | sed 's/.*", "//; s/"$//')
+    [ -n "$class" ] && [ "$class" = "$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")" ] \
+        && pass "$1: the window class $class is the desktop entry's" \
+        || fail "$1: window class '$class' is not the desktop entry's StartupWMClass"
+}
+
+# close_ends_show HOW: the backdrop closed by the window manager ends the show.
+close_ends_show() {
+    local how=$1 id
+    focus_main
+    xdotool key F8
+    wait_for 50 main_hidden && wait_for 50 showing "$picture_colour" || { fail "openbox: no show for $how"; return 1; }
+    id=$(backdrop_window) || { fail "openbox: no backdrop to close"; return 1; }
+    case $how in
+        wmctrl) wmctrl -i -c "$id" ;;
+        alt+F4) xdotool windowfocus --sync "$id" 2>/dev/null; xdotool key alt+F4 ;;
+    esac
+    wait_for 50 main_visible && pass "openbox: $how on the backdrop ends the show, the main window back" \
+        || { fail "openbox: after $how on the backdrop the main window did not come back"; return 1; }
+    sleep 5
+    kill -0 "$lumaro_pid" 2>/dev/null && main_visible && pass "openbox: the program still runs 5 s after $how" \
+        || fail "openbox: the program did not survive $how"
+}
+
+# Between F8 and a slow first picture the screen is black, nothing of what
+# stood there before.
+black_before_first_slide() {
+    # Noise does not compress: a large PNG of it takes a while to decode.
+    convert -size 6000x4000 xc: +noise Random -depth 8 "$work/show/slow.png"
+    printf '[Settings]\nname=e2e\ndelay=30\nloop=1\ndisplay name=0\n\n[ImageFiles]\nslow.png\n' >"$work/show/lumaro.dst"
+    focus_main
+    xdotool key F8
+    local grabs=0 black=0 other=""
+    for _ in $(seq 40); do
+        main_hidden || { sleep 0.05; continue; }
+        grab_screen "$work/early.png"
+        local colours
+        colours=$(convert "$work/early.png" -format '%k' info:)
+        showing_other_than "#000000" && break
+        grabs=$((grabs + 1))
+        if [ "$colours" = 1 ] && [ "$(colour_at 0 0)" = "#000000" ]; then
+            black=$((black + 1))
+        else
+            other="$colours colours"
+        fi
+    done
+    [ "$grabs" -gt 0 ] && [ "$black" = "$grabs" ] \
+        && pass "openbox: the screen is black in all $grabs grabs before the first slide" \
+        || fail "openbox: $black of $grabs grabs before the first slide are black (${other:-none})"
+    # The panel keeps the settings it was started with: the show loops.
+    xdotool key Escape
+    wait_for 50 main_visible || fail "openbox: Esc did not end the slow show"
+}
+
+# Waits for a window manager to announce itself on the root window.
+window_manager_runs() {
+    wait_for 50 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
+}
+
+start_xvfb 1024 768
+use_private_home
+make_show
+
+if command -v icewm >/dev/null; then
+    start_in_background icewm
+    window_manager_runs && sleep 1
+    start_lumaro
+    check_cover icewm
+    stop_process "$lumaro_pid"; lumaro_pid=
+    stop_own_processes
+else
+    echo "skipped: icewm is not installed"
+fi
+
+if command -v xfwm4 >/dev/null && command -v xfce4-panel >/dev/null && command -v dbus-launch >/dev/null; then
+    eval "$(dbus-launch --sh-syntax)"
+    start_in_background xfwm4
+    start_in_background xfce4-panel
+    window_manager_runs && sleep 2
+    start_lumaro
+    check_cover xfwm4
+    stop_process "$lumaro_pid"; lumaro_pid=
+    stop_own_processes
+else
+    echo "skipped: xfwm4, xfce4-panel or dbus-launch is not installed"
+fi
+
+if command -v openbox >/dev/null && command -v wmctrl >/dev/null; then
+    start_in_background openbox
+    window_manager_runs && sleep 1
+    printf '[Settings]\nname=e2e\ndelay=30\nloop=1\ndisplay name=0\n\n[ImageFiles]\nfull.png\n' >"$work/show/lumaro.dst"
+    start_lumaro
+    close_ends_show wmctrl
+    close_ends_show alt+F4
+    black_before_first_slide
+    stop_process "$lumaro_pid"; lumaro_pid=
+    stop_own_processes
+else
+    echo "skipped: openbox or wmctrl is not installed"
+fi
+
+finish
