@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -30,6 +32,9 @@ constexpr std::int64_t kLastStretchMs = 32;
 constexpr std::int64_t kEarlyShare = 64; // the first stretch ends 1/64 of the time early
 // QTimer takes its interval as an int: a longer time-out is slept in pieces.
 constexpr std::int64_t kLongestTimerMs = std::numeric_limits<int>::max();
+// How long keys left at a pump's end wait for a window to take the focus
+// before they go to the widgets they were typed at.
+constexpr int kFocusWaitMs = 1000;
 
 std::int64_t firstStretchOf(std::int64_t leftMs)
 {
@@ -94,13 +99,13 @@ KeyOrigin originOf(QObject* receiver, const QKeyEvent& key)
 
 class QtEventPump::Impl : public QObject {
 public:
-    Impl() { QCoreApplication::instance()->installEventFilter(this); }
+    Impl();
 
     WaitResult wait(std::uint32_t timeoutMs, std::uint32_t mask);
     bool peek(Message& message);
     void translate(const Message& message);
     void dispatch(const Message& message);
-    void begin() { ++pumpDepth_; }
+    void begin();
     void end();
     bool active() const { return pumpDepth_ > 0; }
     void suspend();
@@ -124,8 +129,11 @@ private:
     WaitResult sleep(Clock::time_point deadline, std::uint32_t mask);
     void sleepUntilWokenOrFired(QEventLoop& loop, const bool& woken, const bool& fired);
     void forwardLeftoverKeys();
+    void deliverAwaiting();
 
     std::deque<Entry> queue_;
+    std::deque<Entry> awaitingFocus_; // left by the outermost pump, not yet posted
+    QTimer focusWait_;
     std::optional<Entry> lastPeeked_; // the message dispatchMessage may deliver
     std::uint32_t unseen_ = 0; // wake classes arrived since the queue was examined
     std::vector<Sleep*> sleeps_;
@@ -134,6 +142,20 @@ private:
     int processingDepth_ = 0; // inside this pump's own event processing
     bool redelivering_ = false;
 };
+
+QtEventPump::Impl::Impl()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+    focusWait_.setSingleShot(true);
+    focusWait_.setInterval(kFocusWaitMs);
+    connect(&focusWait_, &QTimer::timeout, this, [this] { deliverAwaiting(); });
+    // Queued: the window's widgets take their focus after the window has.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window && !awaitingFocus_.empty())
+            QMetaObject::invokeMethod(
+                this, [this] { deliverAwaiting(); }, Qt::QueuedConnection);
+    });
+}
 
 bool QtEventPump::Impl::eventFilter(QObject* watched, QEvent* event)
 {
@@ -270,6 +292,19 @@ void QtEventPump::Impl::dispatch(const Message& message)
     QCoreApplication::sendEvent(origin.receiver, event.get());
 }
 
+// Keys left by an earlier pump that no window has taken yet were typed before
+// this pump began: they are its first.
+void QtEventPump::Impl::begin()
+{
+    if (pumpDepth_++ == 0 && !awaitingFocus_.empty()) {
+        focusWait_.stop();
+        queue_.insert(queue_.begin(), std::make_move_iterator(awaitingFocus_.begin()),
+            std::make_move_iterator(awaitingFocus_.end()));
+        awaitingFocus_.clear();
+        arrive(wake::kKey);
+    }
+}
+
 // Keys typed before a box or dialog came up belong to the pump, not to the
 // box: what the window system already holds is taken in while capture is
 // still on, and only what comes later reaches the box.
@@ -288,21 +323,52 @@ void QtEventPump::Impl::end()
 {
     if (pumpDepth_ == 0)
         return;
+    // Keys the window system already holds were typed while the pump ran
+    // (right after a stop key, say): they are taken in while capture is on.
+    if (pumpDepth_ == 1 && capturing())
+        deliverPending();
     if (--pumpDepth_ == 0)
         forwardLeftoverKeys();
     else if (!queue_.empty())
         arrive(wake::kKey);
 }
 
+// The main loop hands a key to the focus widget of the window that has the
+// keyboard, and its shortcuts see it first. A pump ends as the window it read
+// keys for goes away (the show's backdrop); the keys wait for the next window
+// to take the focus (the main window coming back), and go to the widgets they
+// were typed at if none does in time.
 void QtEventPump::Impl::forwardLeftoverKeys()
 {
     lastPeeked_.reset();
-    for (const Entry& entry : queue_) {
-        if (entry.origin && entry.origin->receiver)
-            QCoreApplication::postEvent(entry.origin->receiver, entry.origin->makeEvent());
+    for (Entry& entry : queue_) {
+        if (entry.origin)
+            awaitingFocus_.push_back(std::move(entry));
     }
     queue_.clear();
     unseen_ = 0;
+    if (awaitingFocus_.empty())
+        return;
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (focus && focus->isVisible())
+        deliverAwaiting();
+    else
+        focusWait_.start();
+}
+
+// Posted, not sent: a key that starts a show (S) is delivered first, and the
+// keys after it reach that show's pump, in order.
+void QtEventPump::Impl::deliverAwaiting()
+{
+    focusWait_.stop();
+    QObject* focus = QGuiApplication::focusObject();
+    for (const Entry& entry : awaitingFocus_) {
+        const QWindow* window = QGuiApplication::focusWindow();
+        QObject* receiver = focus && window && window->isVisible() ? focus : entry.origin->receiver.data();
+        if (receiver)
+            QCoreApplication::postEvent(receiver, entry.origin->makeEvent());
+    }
+    awaitingFocus_.clear();
 }
 
 QtEventPump::QtEventPump()

@@ -28,9 +28,14 @@ namespace platform {
 // releases are kept from their widgets and queued in arrival order as key
 // messages; shortcuts do not fire. A held key repeats as key-downs alone (the
 // window system's repeated releases are dropped). Keys still queued when the
-// outermost pump ends are posted on to their widgets, as the main loop would
-// deliver them; those a nested pump leaves stay queued for the enclosing one,
-// in order, and count as input not yet seen by its next wait.
+// outermost pump ends go on as the main loop would deliver them: posted, in
+// order, to the focus widget of the window that has the keyboard, so that its
+// shortcuts see them first. When the pump's end leaves no window with the
+// keyboard (the window it read keys for has just gone), they wait for the next
+// window to take it, for a second at most, and then go to the widgets they
+// were typed at; a pump that begins meanwhile reads them first. Those a nested
+// pump leaves stay queued for the enclosing one, in order, and count as input
+// not yet seen by its next wait.
 class QtEventPump : public EventPump {
 public:
     QtEventPump();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -108,6 +109,61 @@ private:
     bool escapable_;
 };
 
+// Hands the keys typed at a window to a box standing over it that does not
+// have the keyboard itself, for the life of this object.
+class KeysToTheBox : public QObject {
+public:
+    KeysToTheBox(QWidget& window, QMessageBox& box)
+        : window_(window)
+        , box_(box)
+    {
+        window_.installEventFilter(this);
+    }
+    ~KeysToTheBox() override { window_.removeEventFilter(this); }
+    KeysToTheBox(const KeysToTheBox&) = delete;
+    KeysToTheBox& operator=(const KeysToTheBox&) = delete;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        QWidget* target = box_.focusWidget() ? box_.focusWidget() : &box_;
+        QCoreApplication::sendEvent(target, event);
+        return true;
+    }
+
+private:
+    QWidget& window_;
+    QMessageBox& box_;
+};
+
+// Runs the box until it is answered. Over a full-screen window (a running
+// show) the box leaves the keyboard with that window and is handed its keys:
+// a window manager lowers a full-screen window below its panels as soon as
+// another window, the box included, takes the keyboard. Such a box refuses
+// the keyboard and is no window-manager modal, either of which would make a
+// manager give it the keyboard; nothing else of the program takes input while
+// a show runs. Its buttons still take clicks.
+void runBox(AnswerBox& box, QWidget* owner)
+{
+    if (!owner || !owner->isFullScreen()) {
+        box.exec();
+        return;
+    }
+    box.setWindowModality(Qt::NonModal);
+    box.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    const KeysToTheBox keys(*owner, box);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    box.show();
+    if (QAbstractButton* button = box.defaultButton())
+        button->setFocus();
+    loop.exec(QEventLoop::DialogExec);
+}
+
 } // namespace
 
 QtMessageBoxes::QtMessageBoxes(std::string caption, QtEventPump* pump)
@@ -118,13 +174,14 @@ QtMessageBoxes::QtMessageBoxes(std::string caption, QtEventPump* pump)
 int QtMessageBoxes::messageBox(const std::string& text, unsigned flags)
 {
     const QMessageBox::StandardButtons buttons = buttonsOf(flags);
-    AnswerBox box(iconOf(flags), QString::fromStdString(caption_), buttons, QApplication::activeWindow());
+    QWidget* owner = QApplication::activeWindow();
+    AnswerBox box(iconOf(flags), QString::fromStdString(caption_), buttons, owner);
     // A picture path such as "<b>x</b>.dst" must read as those characters.
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
     const CaptureSuspension keysToTheBox(pump_);
-    box.exec();
+    runBox(box, owner);
     return answerOf(box.standardButton(box.clickedButton()), buttons);
 }
 

@@ -9,7 +9,10 @@ namespace platform {
 class QtEventPump;
 
 // Modal QMessageBoxes, owned by the application's active window (so a box
-// stands above a running show) or by none when no window is active.
+// stands above a running show) or by none when no window is active. A box
+// over a full-screen window (the show's backdrop) leaves it the keyboard, so
+// that the window manager keeps it above its panels, and takes the keys typed
+// at it.
 //
 // The flags are read as the program writes them: the low four bits pick the
 // buttons (0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No), the next four the

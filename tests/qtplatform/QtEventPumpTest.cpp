@@ -384,6 +384,60 @@ TEST_F(QtEventPumpTest, KeysReachWidgetsOutsideAPumpAndInOrderAfterIt)
     EXPECT_EQ(window.releases, 1);
 }
 
+// A show's pump ends as its backdrop goes: the keys it left (an S typed
+// right after the Esc that stopped it) wait for the window that takes the
+// keyboard next, the main window coming back, and reach its shortcuts as the
+// main loop would deliver them.
+TEST_F(QtEventPumpTest, KeysLeftAsTheirWindowGoesReachTheWindowThatTakesTheKeyboardNext)
+{
+    InputRecorder& backdrop = shown;
+    backdrop.show();
+    backdrop.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&backdrop));
+    int started = 0;
+    QShortcut start(QKeySequence(Qt::Key_S), &window);
+    QObject::connect(&start, &QShortcut::activated, [&] { ++started; });
+
+    pump.beginPump();
+    QCoreApplication::postEvent(&backdrop, keyEvent(QEvent::KeyPress, Qt::Key_Escape));
+    QCoreApplication::postEvent(&backdrop, keyEvent(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s"));
+    Message message;
+    ASSERT_TRUE(pump.peekMessage(message));
+    ASSERT_EQ(message.code, vk::kEscape);
+    backdrop.hide();
+    pump.endPump();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started, 0) << "no window has taken the keyboard yet";
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(50);
+    EXPECT_EQ(started, 1) << "the S reached the main window's shortcut";
+    EXPECT_TRUE(backdrop.presses.empty());
+}
+
+// Keys no window takes in time go to the widgets they were typed at; a pump
+// that begins before that reads them first.
+TEST_F(QtEventPumpTest, KeysLeftWithNoWindowToTakeThemGoToTheirWidgetsOrTheNextPump)
+{
+    shown.show();
+    pump.beginPump();
+    QCoreApplication::postEvent(&shown, keyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    QCoreApplication::processEvents();
+    shown.hide();
+    pump.endPump();
+    pump.beginPump();
+    Message message;
+    ASSERT_TRUE(pump.peekMessage(message));
+    EXPECT_EQ(message.code, unsigned('A'));
+    QCoreApplication::postEvent(&shown, keyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+    QCoreApplication::processEvents();
+    pump.endPump();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.presses.empty(); }, 3000));
+    ASSERT_EQ(shown.presses.size(), 1u);
+    EXPECT_EQ(shown.presses[0].first, Qt::Key_B);
+}
+
 TEST_F(QtEventPumpTest, PumpsNest)
 {
     pump.beginPump();

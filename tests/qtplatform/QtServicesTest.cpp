@@ -224,6 +224,32 @@ TEST(QtMessageBoxesTest, OnlyBoxesWithoutAQuestionCloseOnEscOrTheCloseBox)
     }
 }
 
+// Over a full-screen window (a running show) the box leaves that window the
+// keyboard, refusing it itself and asking no window-manager modality, which
+// would hand it the keyboard; the keys typed at the window answer the box.
+TEST(QtMessageBoxesTest, BoxOverAFullScreenWindowAnswersTheKeysTypedAtThatWindow)
+{
+    QWidget show;
+    show.showFullScreen();
+    show.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&show));
+    QtMessageBoxes boxes("Lumaro");
+    bool leavesTheKeyboard = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        leavesTheKeyboard = box->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)
+            && box->windowModality() == Qt::NonModal;
+        // Should the key not reach the box, end it another way so that the
+        // test fails instead of hanging.
+        QObject::connect(&fallback, &QTimer::timeout, box, [box] { box->button(QMessageBox::Yes)->click(); });
+        fallback.start(1000);
+        QTest::keyClick(&show, Qt::Key_N);
+    });
+    EXPECT_EQ(boxes.messageBox("Continue slide show?", mb::kYesNoStop), mb::kAnswerNo);
+    EXPECT_TRUE(leavesTheKeyboard);
+}
+
 class QtFileDialogTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "platform/QtDisplay.h"
 #include "platform/QtEventPump.h"
 #include "platform/X11KeyboardLight.h"
 #include "tests/qtplatform/PumpTestSupport.h"
@@ -107,3 +108,28 @@ TEST_F(QtEventPumpX11, LightTogglesOnQtsOwnDisplay)
 }
 
 } // namespace
+
+// A screen's size in device pixels is the server's own at any scale: 64
+// pixels at 1.5 are 43 logical pixels (Qt rounds 42.67 up), and 43 x 1.5
+// rounded would make 65.
+TEST(QtDisplayX11, DevicePixelsAreTheServersAtAFractionalRatio)
+{
+    XvfbServer server;
+    if (server.display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    qputenv("DISPLAY", server.display().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_SCALE_FACTOR", "1.5");
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = { name, nullptr };
+    {
+        QApplication application(argc, argv);
+        const std::vector<Screen> screens = QtDisplay().screens();
+        ASSERT_FALSE(screens.empty());
+        EXPECT_DOUBLE_EQ(screens.front().pixelRatio, 1.5);
+        EXPECT_EQ(screens.front().geometry.width(), 43);
+        EXPECT_EQ(screens.front().pixels, (Size { 64, 64 }));
+    }
+    qunsetenv("QT_SCALE_FACTOR");
+}
