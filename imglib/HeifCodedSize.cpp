@@ -28,10 +28,18 @@ constexpr std::uint32_t kMeta = fourCc("meta"), kPitm = fourCc("pitm"), kIinf = 
 // More items than any picture within the limits is made of (65,536 tiles of
 // 256 x 256 cover the largest); libheif refuses such files before this.
 constexpr std::size_t kMaxItems = std::size_t(1) << 17;
+// References and properties: a few for each item at most in any real file.
+constexpr std::size_t kMaxReferences = 2 * kMaxItems;
+constexpr std::size_t kMaxProperties = 2 * kMaxItems;
 // A decoded item is held twice at its peak: the decoder's picture and
 // libheif's copy of its planes.
 constexpr std::uint64_t kCopiesOfAnItem = 2;
 constexpr std::uint64_t kInterleavedBytesPerPixel = 4;
+// libheif sets up a decoder afresh for every item, tile by tile: measured,
+// a 64 x 64 tile costs about what a 256 x 256 one does and half of a
+// 512 x 512 one, so each item counts as at least 512 x 512 pixels of work
+// (a grid within the budget has at most 1,024 tiles of that size or less).
+constexpr std::uint64_t kDecoderSetUpPixels = std::uint64_t(512) * 512;
 constexpr unsigned kDeepestOneByteSample = 8;
 
 struct Item {
@@ -72,7 +80,7 @@ bool readItems(Cursor iinf, Structure& file)
     return true;
 }
 
-void readReferences(Cursor iref, Structure& file)
+bool readReferences(Cursor iref, Structure& file)
 {
     const std::size_t idBytes = heifbox::fullBoxVersion(iref) == 0 ? 2 : 4;
     Box reference;
@@ -83,12 +91,15 @@ void readReferences(Cursor iref, Structure& file)
             const auto to = std::uint32_t(reference.body.read(idBytes));
             if (!reference.body.ok())
                 break;
+            if (file.derivedFrom.size() + file.auxiliaries.size() >= kMaxReferences)
+                return false;
             if (reference.type == kDimg)
                 file.derivedFrom.emplace(from, to);
             else if (reference.type == kAuxl)
                 file.auxiliaries.emplace(to, from);
         }
     }
+    return true;
 }
 
 void takeProperty(const Box& property, Item& item)
@@ -105,15 +116,18 @@ void takeProperty(const Box& property, Item& item)
 }
 
 // Associates the properties of 'ipco' with the items, as 'ipma' says.
-void readProperties(Cursor iprp, Structure& file)
+bool readProperties(Cursor iprp, Structure& file)
 {
     Box ipco;
     Box ipma;
     if (!heifbox::findBox(iprp, kIpco, ipco) || !heifbox::findBox(iprp, kIpma, ipma))
-        return;
+        return true;
     std::vector<Box> properties;
-    for (Box property; heifbox::nextBox(ipco.body, property);)
+    for (Box property; heifbox::nextBox(ipco.body, property);) {
+        if (properties.size() >= kMaxProperties)
+            return false;
         properties.push_back(property);
+    }
     Cursor& body = ipma.body;
     const auto version = unsigned(body.read(1));
     const bool wideIndex = (body.read(3) & 1) != 0;
@@ -128,6 +142,7 @@ void readProperties(Cursor iprp, Structure& file)
                 takeProperty(properties[index - 1], found->second);
         }
     }
+    return true;
 }
 
 bool readMeta(Cursor meta, Structure& file)
@@ -144,11 +159,10 @@ bool readMeta(Cursor meta, Structure& file)
         }
     }
     for (Cursor children = meta; heifbox::nextBox(children, box);) {
-        if (box.type == kIref)
-            readReferences(box.body, file);
-        else if (box.type == kIprp)
-            readProperties(box.body, file);
-        else if (box.type == kIloc)
+        if ((box.type == kIref && !readReferences(box.body, file))
+            || (box.type == kIprp && !readProperties(box.body, file)))
+            return false;
+        if (box.type == kIloc)
             file.iloc = box.body;
         else if (box.type == kIdat)
             file.idat = box.body;
@@ -228,7 +242,7 @@ bool addItems(const std::uint8_t* data, std::size_t size, Structure& file, HeifD
         const std::uint64_t height = std::max<std::uint64_t>(picture->height, item.claimedHeight);
         cost.widest = std::max(cost.widest, width);
         cost.tallest = std::max(cost.tallest, height);
-        cost.decodedPixels += width * height;
+        cost.decodedPixels += std::max(width * height, kDecoderSetUpPixels);
         const std::uint64_t bytes = kCopiesOfAnItem * planeBytes(width, height, *picture);
         if (id == file.primary)
             cost.width = width, cost.height = height;

@@ -23,7 +23,8 @@ struct HeifDecodeCost {
     std::uint64_t widest = 0;
     std::uint64_t tallest = 0;
     // Pixels of every item decoded, tiles and auxiliary pictures (alpha,
-    // depth) included: the decoders' work.
+    // depth) included, each item at least as many as its decoder's set-up
+    // costs (512 x 512): the decoders' work.
     std::uint64_t decodedPixels = 0;
     // Bytes of decoded planes held at once: each whole item's (the decoder's
     // picture and libheif's copy of it), a grid's canvas, and the largest

@@ -60,6 +60,12 @@ int checkHeifSize(std::int64_t width, std::int64_t height, int lumaBits)
 int openPrimary(heif_context* context, const std::uint8_t* data, std::size_t size,
     std::unique_ptr<heif_image_handle, HandleRelease>& out)
 {
+    // libheif's reading of the structure takes time of the square of the
+    // items (12 s for a grid of 10,000 tiles): what is plainly too costly is
+    // refused before it. Whatever else the cost check says waits for
+    // libheif's own verdict on the structure.
+    if (checkHeifDecodeCost(data, size) == kImgLibOutOfMemory)
+        return kImgLibOutOfMemory;
     if (const heif_error error = heif_context_read_from_memory_without_copy(context, data, size, nullptr);
         error.code != heif_error_Ok)
         return codeFor(error);
@@ -137,6 +143,9 @@ int readHeif(PictureSource& source, RowSink& sink)
         return kImgLibOutOfMemory;
     // The tiles decoded at once are part of the working memory checked.
     heif_context_set_max_decoding_threads(context.get(), kHeifTilesInFlight);
+    // libheif's own limit on a claimed width or height (32768 unless told)
+    // is the library's; the budget checks below bound the rest.
+    heif_context_set_maximum_image_size_limit(context.get(), int(kImgLibMaxDimension));
     std::unique_ptr<heif_image_handle, HandleRelease> handle;
     if (const int error = openPrimary(context.get(), data, size, handle); error != kImgLibNoError)
         return error;

@@ -13,11 +13,15 @@ bool recognisesHeif(PictureSource& source);
 // the sink (32-bit), with the file's rotation, mirror and crop
 // applied (its EXIF orientation, which HEIF files repeat for other readers,
 // is not applied again) and any transparency laid over black. The size the
-// file's item properties give, after those transforms, and for a picture
-// composed of tiles or layers the size of its canvas, are checked before
-// anything is decoded. libheif decodes into a picture of its own (it takes
-// no caller's buffer), whose rows are then handed to the sink. Returns an error code: kImgLibOutOfMemory
-// beyond the size limits (or libheif's own), kImgLibUnsupported for a damaged or truncated file.
+// file's item properties give, after those transforms, for a picture
+// composed of tiles or layers the size of its canvas, and what the codec
+// configuration of every item decoded says it will make (HeifCodedSize) are
+// checked before anything is decoded; libheif decodes at most
+// kHeifTilesInFlight tiles at once and takes a width or height up to
+// kImgLibMaxDimension. libheif decodes into a picture of its own (it takes
+// no caller's buffer), whose rows are then handed to the sink. Returns an
+// error code: kImgLibOutOfMemory beyond the size limits (or libheif's own),
+// kImgLibUnsupported for a damaged or truncated file.
 int readHeif(PictureSource& source, RowSink& sink);
 
 } // namespace imglib

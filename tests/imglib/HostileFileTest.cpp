@@ -119,6 +119,12 @@ const Hostile kHostileFiles[] = {
             return heicFile(stillCoding(8192, 8192), { kWidth, kHeight, 4, 4, 4 * kWidth, 4 * kHeight });
         },
         kImgLibOutOfMemory },
+    // Each tile costs a decoder's set-up, whatever its size.
+    { "HEIC grid of 64 x 64 small honest tiles",
+        [] {
+            return heicFile(smallStill(), { kWidth, kHeight, 64, 64, 64 * kWidth, 64 * kHeight });
+        },
+        kImgLibOutOfMemory },
     { "HEIC grid of one tile coding beyond the budget",
         [] {
             return heicFile(stillCoding(kJustTooLargeSide, kJustTooLargeSide),
@@ -175,6 +181,19 @@ TEST(HostileFiles, HonestFilesOfTheSameMakeDecode)
     EXPECT_TRUE(
         readDib(dir.write("recoded", heicFile(stillCoding(kWidth, kHeight), { kWidth, kHeight })), &error))
         << "a parameter set rewritten with its own size still decodes: code " << error;
+}
+
+// libheif's own limit on a side is the library's, not libheif's smaller
+// default: a panorama wider than 32768 pixels is a picture like any other.
+TEST(HostileFiles, HeifPanoramaWiderThanLibheifsDefaultDecodes)
+{
+    ScratchDir dir;
+    constexpr int kPanoramaWidth = 40000;
+    int error = 0;
+    const Dib dib
+        = readDib(dir.write("panorama", encodeHeif(quadrants(kPanoramaWidth, 16), HeifCodec::av1)), &error);
+    ASSERT_TRUE(dib) << "code " << error;
+    EXPECT_EQ(dib->header.biWidth, kPanoramaWidth);
 }
 
 } // namespace
