@@ -144,6 +144,15 @@ const Hostile kHostileFiles[] = {
         },
         kImgLibUnsupported },
     { "SVG of 10^9 circles through nested <use>", svgUseFanOut, kImgLibOutOfMemory },
+    { "SVG whose <use> draws the group it stands in",
+        [] {
+            const std::string svg
+                = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                  R"(width="64" height="48"><g id="loop"><circle r="4"/>)"
+                  R"(<use xlink:href="#loop" x="8"/></g></svg>)";
+            return Bytes(svg.begin(), svg.end());
+        },
+        kImgLibUnsupported },
     { "69-byte PNG claiming the whole pixel budget", pngClaimingTheBudget, kImgLibUnsupported },
 };
 
@@ -177,7 +186,15 @@ TEST(HostileFiles, HonestFilesOfTheSameMakeDecode)
         EXPECT_EQ(dib->header.biWidth, file.layout.rows > 0 ? int(file.layout.canvasWidth) : kWidth)
             << file.name;
     }
+    // A drawing that repeats a shape through <use>, well within the budget.
+    const std::string svg
+        = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+          R"(width="64" height="48"><defs><rect id="r" width="4" height="4" fill="red"/></defs>)"
+          R"(<use xlink:href="#r"/><use xlink:href="#r" x="8"/><use href="#r" x="16"/></svg>)";
     int error = 0;
+    const Dib drawing = readDib(dir.write("uses.svg", Bytes(svg.begin(), svg.end())), &error);
+    ASSERT_TRUE(drawing) << "code " << error;
+    EXPECT_EQ(dibPixel(drawing.get(), 17, 1), 0xFFFF0000u) << "the third copy is drawn";
     EXPECT_TRUE(
         readDib(dir.write("recoded", heicFile(stillCoding(kWidth, kHeight), { kWidth, kHeight })), &error))
         << "a parameter set rewritten with its own size still decodes: code " << error;
