@@ -13,9 +13,13 @@
 #
 # Passes when, after the first pass, the peak memory stays within 5 % of the
 # peak the first pass set, the descriptors other than a picture's and the
-# threads stay constant and at most one picture is open at a time, and
-# (for a sanitizer build) Lumaro's output holds no sanitizer report once the
-# show is ended and the main window closed. The pictures are made once into
+# threads stay constant, leaving aside Qt's pooled threads and the one
+# descriptor each holds (its event dispatcher's eventfd): Qt's global pool
+# starts them for large image conversions and lets them expire after 30 idle
+# seconds, to start them again when next needed, so they come and go but
+# never outnumber the pool's size. At most one picture is open at a time,
+# and (for a sanitizer build) Lumaro's output holds no sanitizer report once
+# the show is ended and the main window closed. The pictures are made once into
 # PICTURES_FOLDER; the samples go to OUT_FOLDER/samples.txt, the watcher's
 # arrivals to OUT_FOLDER/arrivals.txt.
 #   SOAK_SECONDS   how long the show runs (default 600)
@@ -25,8 +29,8 @@ set -uo pipefail
 lumaro=$(realpath "$1")
 slide_watch=$(realpath "$2")
 close_window=$(realpath "$3")
-pictures=$(realpath "$4")
-out=$(realpath "$5")
+pictures=$(realpath -m "$4")
+out=$(realpath -m "$5")
 source "$(dirname "$0")/bench_support.sh"
 
 seconds=${SOAK_SECONDS:-600}
@@ -128,6 +132,25 @@ descriptors_besides() {
     echo "$others $of_pictures"
 }
 
+# Threads of process $1 that Qt's thread pool runs: it names them so.
+pooled_thread_count() { grep -lx 'Thread (pooled)' /proc/"$1"/task/*/comm 2>/dev/null | wc -l; }
+# The most threads Qt's global pool runs at once: one for each processor.
+pool_size=$(nproc)
+
+# One sample of process $1: resident and peak memory, descriptors (others and
+# pictures' of folder $2), threads and pooled threads. Pooled threads come and
+# go between the readings, so a sample is taken again (a few times at most)
+# until the pool held as many threads after it as before.
+sample_of() {
+    local try pooled line
+    for try in 1 2 3 4 5; do
+        pooled=$(pooled_thread_count "$1")
+        line="$(status_kib "$1" VmRSS) $(status_kib "$1" VmHWM) $(descriptors_besides "$1" "$2") $(thread_count "$1") $pooled"
+        [ "$(pooled_thread_count "$1")" = "$pooled" ] && break
+    done
+    echo "$line"
+}
+
 sanitizer_report() { grep -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: ' "$work/lumaro.log"; }
 
 mkdir -p "$out"
@@ -147,11 +170,11 @@ start_s=${EPOCHREALTIME%.*}
 xdotool key s
 
 samples="$out/samples.txt"
-echo "# seconds VmRSS_KiB VmHWM_KiB descriptors picture_descriptors threads" >"$samples"
+echo "# seconds VmRSS_KiB VmHWM_KiB descriptors picture_descriptors threads pooled_threads" >"$samples"
 for ((t = interval; t <= seconds; t += interval)); do
     sleep "$((start_s + t - ${EPOCHREALTIME%.*}))" 2>/dev/null
     kill -0 "$lumaro_pid" 2>/dev/null || { echo "Lumaro ended during the show" >&2; break; }
-    echo "$t $(status_kib "$lumaro_pid" VmRSS) $(status_kib "$lumaro_pid" VmHWM) $(descriptors_besides "$lumaro_pid" "$pictures") $(thread_count "$lumaro_pid")" \
+    echo "$t $(sample_of "$lumaro_pid" "$pictures")" \
         | tee -a "$samples"
 done
 
@@ -184,14 +207,16 @@ if [ -z "$first_pass_end" ]; then
     echo "FAIL: the first pass never ended"
     verdict=1
 else
-    awk -v after="$first_pass_end" '
+    awk -v after="$first_pass_end" -v pool="$pool_size" '
         /^#/ { next }
         $1 < after { next }
         {
             if (base == "") base = $3
             if ($3 > hwm) hwm = $3
             if ($2 > rss) rss = $2
-            fds[$4] = 1; threads[$6] = 1; if ($5 > open) open = $5; n++
+            fds[$4 - $7] = 1; threads[$6 - $7] = 1; if ($5 > open) open = $5; n++
+            if (n == 1 || $7 < pooledLeast) pooledLeast = $7
+            if ($7 > pooledMost) pooledMost = $7
         }
         END {
             if (n == 0) { print "FAIL: no sample after the first pass"; exit 1 }
@@ -199,12 +224,14 @@ else
             nt = 0; for (t in threads) { nt++; tl = tl " " t }
             printf "peak memory after the first pass: %.1f MiB, at its end %.1f MiB (%.1f %%); largest VmRSS sample %.1f MiB\n",
                 hwm / 1024, base / 1024, (hwm / base - 1) * 100, rss / 1024
-            printf "descriptors:%s, and at most %d of a picture; threads:%s (%d samples)\n", fl, open, tl, n
+            printf "besides the pool: descriptors:%s, and at most %d of a picture; threads:%s; pooled threads %d to %d of %d (%d samples)\n",
+                fl, open, tl, pooledLeast, pooledMost, pool, n
             bad = 0
             if (hwm > base * 1.05) { print "FAIL: the peak grew by more than 5 %"; bad = 1 }
-            if (nf != 1) { print "FAIL: the descriptors changed"; bad = 1 }
+            if (nf != 1) { print "FAIL: the descriptors besides the pool changed"; bad = 1 }
             if (open > 1) { print "FAIL: more than one picture open at once"; bad = 1 }
-            if (nt != 1) { print "FAIL: the threads changed"; bad = 1 }
+            if (nt != 1) { print "FAIL: the threads besides the pool changed"; bad = 1 }
+            if (pooledMost > pool) { print "FAIL: more pooled threads than the pool runs"; bad = 1 }
             exit bad
         }' "$samples" || verdict=1
 fi
