@@ -4,7 +4,10 @@
 # a fresh Debian 12 root (debootstrap --variant=minbase from the Debian mirror
 # apt is configured with), runs "lumaro --version" and "lumaro FOLDER" there
 # under Xvfb, checks the installed program with hardening-check, then
-# removes the package and checks that none of its files is left. Exits 77 (skipped) when the mirror cannot be reached.
+# removes the package and checks that none of its files is left; last, builds
+# the package from the source in that root with ./scripts/package, which may
+# install the build's packages and none of the tests'. Exits 77 (skipped)
+# when the mirror cannot be reached.
 # Usage: package_check.sh <source folder>
 set -uo pipefail
 
@@ -129,6 +132,22 @@ fi
 left=$(echo "$files" | while read -r path; do [ -e "$root$path" ] && echo "$path"; done)
 [ -z "$left" ] && pass "no file of the package is left" || fail "left behind: $left"
 in_root dpkg-query -W lumaro >/dev/null 2>&1 && fail "dpkg still knows the package" || pass "dpkg forgot the package"
+
+# Last, in the same root (the package's own test is done): the source alone,
+# built by ./scripts/package, which installs what it needs and no more.
+echo "== ./scripts/package in the fresh root"
+mkdir -p "$root/src/lumaro"
+git -C "$source_dir" ls-files -z | (cd "$source_dir" && tar --null -T - -cf -) | tar -x -C "$root/src/lumaro"
+if in_root env JOBS="${JOBS:-$(nproc)}" /src/lumaro/scripts/package >"$work/build.log" 2>&1; then
+    pass "./scripts/package builds $(basename "$(tail -n 1 "$work/build.log")") from the source alone"
+else
+    tail -n 30 "$work/build.log" >&2; fail "./scripts/package in the fresh root"
+fi
+test_only=$(for package in clang-tidy clang-format xvfb weston xdotool imagemagick libgtest-dev \
+    libbenchmark-dev debootstrap lintian devscripts; do
+    in_root dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' && echo "$package"
+done)
+[ -z "$test_only" ] && pass "it installed none of the test tools" || fail "it installed test tools: $test_only"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
