@@ -95,6 +95,11 @@ constexpr std::array kRows {
     ShowOptionRow { "caption-size",
         "The caption's size: points (24 or 24pt), a share of the screen's height (5%), or default.", false,
         parseCaptionSizeOption, writeCaptionSize },
+    ShowOptionRow { "colour-management",
+        "0 shows pictures that carry a colour profile with their colours as stored, unconverted (default 1).",
+        false, parseSwitch<&ShowOptions::colourManagement>, writeSwitch<&ShowOptions::colourManagement> },
+    ShowOptionRow { "smooth", "Scales pictures down smoothly, averaging the pixels each screen pixel covers.",
+        true, parseSwitch<&ShowOptions::smooth>, writeSwitch<&ShowOptions::smooth> },
 };
 
 } // namespace

@@ -25,6 +25,12 @@ struct ShowOptions {
     std::uint32_t fadeMs = kNoFade; // milliseconds of crossfade from slide to slide; 0 cuts
     CaptionParts captionParts = kDefaultCaptionParts; // what the caption says of each slide
     CaptionSize captionSize {}; // how large it says it
+    // Pictures with a colour profile are shown in the screen's colours
+    // (untagged and sRGB pictures are shown as stored either way).
+    bool colourManagement = true;
+    // Pictures larger than the screen are reduced by area averaging, not by
+    // keeping every so many pixels.
+    bool smooth = false;
 
     bool operator==(const ShowOptions&) const = default;
 };

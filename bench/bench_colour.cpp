@@ -70,7 +70,7 @@ QImage rowsOf(int width, int height)
 void BM_ColourTransformRows(benchmark::State& state, int width, int height)
 {
     const auto transform
-        = imglib::colourTransformFor(imglib::describeIcc(displayP3()), imglib::ColourModel::rgb);
+        = imglib::colourTransformFor(imglib::describeIcc(displayP3()), imglib::TransformLayout::bgrx);
     QImage rows = rowsOf(width, height);
     for (auto _ : state) {
         for (int y = 0; y < height; ++y)

@@ -23,12 +23,16 @@ namespace imglib {
 // would change is fine high-contrast detail: a black and white checkerboard
 // becomes grey 128 here and 188 in linear light.
 //
-// Each destination sample is the weighted mean rounded half up. Memory: a
-// few words per destination column; nothing of the source is kept.
+// Each destination sample is the weighted mean rounded half up. The rows are
+// summed down the columns first and across once per destination row, which
+// keeps the work per source pixel to a few vector operations. Memory: 32
+// bytes per source column and 16 per destination column; nothing of the
+// source is kept.
 class AreaReducer {
 public:
-    // From source to destination; the destination is 1 to the source's size
-    // on each side (never larger: nothing is enlarged).
+    // From source to destination, each side 1 to 65535 pixels; the
+    // destination no larger than the source on either side (nothing is
+    // enlarged).
     AreaReducer(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t destinationWidth,
         std::uint32_t destinationHeight);
 
@@ -53,8 +57,23 @@ private:
         std::uint32_t lastWeight = 0;
     };
 
-    void sumRow(const std::uint8_t* row);
-    void accumulate(std::uint64_t weight);
+    // Division by one divisor, rounded down, without a division per sample:
+    // every destination sample is its weighted sum over the same total
+    // weight, sourceWidth x sourceHeight.
+    class Divider {
+    public:
+        explicit Divider(std::uint64_t divisor);
+        // For dividends below 2^kDividendBits.
+        std::uint64_t quotient(std::uint64_t dividend) const;
+        std::uint64_t half; // the divisor's half, added to round half up
+
+    private:
+        static constexpr unsigned kDividendBits = 41; // 256 x 2^32 > any sum + half
+        unsigned __int128 multiplier_ = 0;
+        unsigned shift_ = 0;
+    };
+
+    void addWeighted(const std::uint8_t* row, std::uint32_t weight, std::vector<std::uint32_t>& into) const;
     void finishRow(std::uint8_t* out);
 
     std::uint32_t sourceWidth_;
@@ -62,8 +81,12 @@ private:
     std::uint32_t destinationWidth_;
     std::uint32_t destinationHeight_;
     std::vector<Span> spans_;
-    std::vector<std::uint32_t> rowSums_; // one source row, reduced across: 3 per column
-    std::vector<std::uint64_t> sums_; // the destination row being built: 3 per column
+    // The weighted sums down each source column (4 samples a pixel) for the
+    // destination row being built and for the next, which a source row on
+    // the boundary between them shares.
+    std::vector<std::uint32_t> current_;
+    std::vector<std::uint32_t> next_;
+    Divider mean_;
     std::uint32_t sourceRow_ = 0;
     std::uint32_t nextRow_ = 0;
 };

@@ -26,8 +26,8 @@ struct Primaries {
 inline constexpr Primaries kSrgbPrimaries { { 0.3127, 0.3290 }, { 0.64, 0.33 }, { 0.30, 0.60 },
     { 0.15, 0.06 } };
 
-// How a decoder's samples are laid out in the block: colour, or grey written
-// as three equal samples. A profile applies only to pictures of its own kind.
+// Whether a picture's samples are colours or grey levels: a profile applies
+// only to pictures of its own kind.
 enum class ColourModel { rgb, grey };
 
 // What a picture file says its samples mean, as its decoder found it. Plain

@@ -16,7 +16,6 @@ constexpr double kFullLuminance = 1.0;
 // Levels of each channel tried by isSrgb: dark ones most, where curves differ.
 constexpr std::array<std::uint8_t, 10> kProbeLevels = { 0, 2, 6, 12, 24, 48, 96, 160, 220, 255 };
 constexpr int kSrgbTolerance = 1;
-constexpr std::uint32_t kTypeGreyAsBgrx = COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3);
 
 cmsToneCurve* curveFor(double gamma)
 {
@@ -66,9 +65,20 @@ cmsColorSpaceSignature spaceOf(ColourModel model)
     return model == ColourModel::grey ? cmsSigGrayData : cmsSigRgbData;
 }
 
-std::uint32_t pixelTypeOf(ColourModel model)
+// The colours isSrgb tries: a grid of them, or a ramp for grey.
+std::vector<std::uint8_t> probeColours(ColourModel model)
 {
-    return model == ColourModel::grey ? kTypeGreyAsBgrx : TYPE_BGRA_8;
+    std::vector<std::uint8_t> probe;
+    for (const std::uint8_t red : kProbeLevels) {
+        if (model == ColourModel::grey) {
+            probe.push_back(red);
+            continue;
+        }
+        for (const std::uint8_t green : kProbeLevels)
+            for (const std::uint8_t blue : kProbeLevels)
+                probe.insert(probe.end(), { red, green, blue });
+    }
+    return probe;
 }
 
 cmsHPROFILE openIcc(const std::vector<std::uint8_t>& icc)
@@ -112,26 +122,30 @@ ColourProfile ColourProfile::srgb()
     return ColourProfile(cmsCreate_sRGBProfile());
 }
 
+ColourProfile ColourProfile::srgbGrey()
+{
+    ColourDescription description;
+    description.kind = ColourDescription::Kind::parametric;
+    return ColourProfile(parametricProfile(description, ColourModel::grey));
+}
+
 bool ColourProfile::isSrgb(ColourModel model) const
 {
-    const ColourProfile srgb = ColourProfile::srgb();
+    const bool grey = model == ColourModel::grey;
+    const ColourProfile srgb = grey ? ColourProfile::srgbGrey() : ColourProfile::srgb();
     if (!*this || !srgb)
         return false;
+    const std::uint32_t format = grey ? TYPE_GRAY_8 : TYPE_RGB_8;
     cmsHTRANSFORM transform = cmsCreateTransform(
-        get(), pixelTypeOf(model), srgb.get(), TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+        get(), format, srgb.get(), format, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
     if (transform == nullptr)
         return false;
-    std::vector<std::uint8_t> probe;
-    for (const std::uint8_t red : kProbeLevels)
-        for (const std::uint8_t green : kProbeLevels)
-            for (const std::uint8_t blue : kProbeLevels)
-                if (model == ColourModel::rgb || (red == green && green == blue))
-                    probe.insert(probe.end(), { blue, green, red, 0xFF });
+    const std::vector<std::uint8_t> probe = probeColours(model);
     std::vector<std::uint8_t> converted(probe.size());
-    cmsDoTransform(transform, probe.data(), converted.data(), cmsUInt32Number(probe.size() / 4));
+    cmsDoTransform(transform, probe.data(), converted.data(), cmsUInt32Number(probe.size() / (grey ? 1 : 3)));
     cmsDeleteTransform(transform);
     for (std::size_t i = 0; i < probe.size(); ++i)
-        if (i % 4 != 3 && std::abs(int(converted[i]) - int(probe[i])) > kSrgbTolerance)
+        if (std::abs(int(converted[i]) - int(probe[i])) > kSrgbTolerance)
             return false;
     return true;
 }

@@ -32,14 +32,16 @@ public:
     static ColourProfile forDisplay(const std::vector<std::uint8_t>& icc);
     // lcms2's own sRGB.
     static ColourProfile srgb();
+    // Grey with sRGB's curve and white.
+    static ColourProfile srgbGrey();
 
     explicit operator bool() const { return handle_ != nullptr; }
     // The lcms2 handle (cmsHPROFILE), valid while this object lives.
     void* get() const { return handle_.get(); }
     // Whether it is sRGB by another name: converting a grid of colours from
-    // it to sRGB (relative colorimetric) moves no sample by more than one
-    // level. That catches sRGB profiles of every maker and version, whatever
-    // their names and tables, and nothing that visibly differs from sRGB.
+    // it to sRGB (relative colorimetric; a grey ramp to sRGB's grey for a
+    // grey profile) moves no sample by more than one level. That catches sRGB profiles of every maker and
+    // version, whatever their names and tables, and nothing that visibly differs from sRGB.
     bool isSrgb(ColourModel model) const;
 
 private:

@@ -5,6 +5,7 @@
 
 #include "imglib/BlockPool.h"
 #include "imglib/ColourReducer.h"
+#include "imglib/ColourTransform.h"
 #include "imglib/Decoders.h"
 #include "imglib/LastError.h"
 #include "imglib/PictureFile.h"
@@ -90,6 +91,17 @@ bool ImgLibRecognises(const char* path)
 void SetImgLibScreenSize(std::int32_t width, std::int32_t height)
 {
     imglib::setScreenSize(width, height);
+}
+
+void SetImgLibDisplayProfile(const std::uint8_t* icc, std::size_t size)
+{
+    imglib::setDisplayProfile(
+        icc == nullptr ? std::vector<std::uint8_t> {} : std::vector<std::uint8_t>(icc, icc + size));
+}
+
+void SetImgLibColourManagement(int on)
+{
+    imglib::setColourManagement(on != 0);
 }
 
 PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option)

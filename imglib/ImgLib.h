@@ -158,6 +158,21 @@ bool ImgLibRecognises(const char* path);
 // limits above like any picture.
 void SetImgLibScreenSize(std::int32_t width, std::int32_t height);
 
+// Tells the library the ICC profile of that screen (`size` bytes at `icc`;
+// none, or size 0, for sRGB): pictures that carry a profile are converted
+// into it. A profile the library cannot convert into counts as sRGB.
+// Process-wide, kept until the next call, like the screen size.
+void SetImgLibDisplayProfile(const std::uint8_t* icc, std::size_t size);
+
+// Colour management on (non-zero, the default) or off (0). On, a picture
+// whose file gives it a colour profile (an ICC profile; PNG's gAMA and
+// cHRM; HEIF's coded colours) is converted from it into the screen's
+// colours, perceptually, as it is decoded; untagged and sRGB pictures, and
+// profiles that are damaged or unusable, are left exactly as decoded. Off,
+// every picture is left as decoded. Process-wide; pictures read afterwards
+// follow it.
+void SetImgLibColourManagement(int on);
+
 // Reduces dib to at most `colours` colours (2 to 256; the viewer asks for 2, 16
 // or 256) with a colour table: an 8-bit block, its table chosen by
 // libimagequant. Returns dib itself when it already qualifies (1 to `colours`

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imglib/ImgLib.h"
 #include "platform/Palette.h"
@@ -21,6 +23,11 @@ public:
     // The size of the screen the pictures are shown on, in device pixels, as
     // SetImgLibScreenSize takes it; a stand-in may ignore it.
     virtual void setScreenSize(int /*width*/, int /*height*/) { }
+    // That screen's colour profile (empty: sRGB), as SetImgLibDisplayProfile
+    // takes it, and colour management on or off, as
+    // SetImgLibColourManagement; a stand-in may ignore them.
+    virtual void setDisplayProfile(const std::vector<std::uint8_t>& /*icc*/) { }
+    virtual void setColourManagement(bool /*on*/) { }
 };
 
 // Owning handles: a block released with the library's dibFree, a palette with

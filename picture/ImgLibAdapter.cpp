@@ -29,3 +29,13 @@ void ImgLibAdapter::setScreenSize(int width, int height)
 {
     SetImgLibScreenSize(width, height);
 }
+
+void ImgLibAdapter::setDisplayProfile(const std::vector<std::uint8_t>& icc)
+{
+    SetImgLibDisplayProfile(icc.data(), icc.size());
+}
+
+void ImgLibAdapter::setColourManagement(bool on)
+{
+    SetImgLibColourManagement(on ? 1 : 0);
+}

@@ -11,4 +11,6 @@ public:
     void dibFree(PackedDib* dib) override;
     int lastError() override;
     void setScreenSize(int width, int height) override;
+    void setDisplayProfile(const std::vector<std::uint8_t>& icc) override;
+    void setColourManagement(bool on) override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ShowOptions.h"
 #include "platform/Display.h"
 
 // The slide viewer as the playback drives it. Implemented by SlideViewer;
@@ -11,6 +12,9 @@ public:
     // id: its size and depth are read afresh at every use, and should it go
     // away, the primary screen takes its place. The primary until told.
     virtual void presentOn(const platform::Screen& screen) = 0;
+    // The show's options that decide how its pictures are decoded (colour
+    // management, smooth reduction), for the pictures loaded from now on.
+    virtual void usePictureOptions(const ShowOptions& /*options*/) { }
     // Decodes the picture at path (NUL-terminated, at most 259 bytes) and makes
     // it the current picture. False after the user was told why not; the
     // previous picture then stays as it was.

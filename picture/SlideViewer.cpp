@@ -48,6 +48,12 @@ void SlideViewer::presentOn(const platform::Screen& screen)
     // Drawings, which have no pixels of their own, are fitted to the show's
     // screen in its real pixels.
     library_.setScreenSize(screen.pixels.width, screen.pixels.height);
+    library_.setDisplayProfile(display_.colourProfile(screen.id));
+}
+
+void SlideViewer::usePictureOptions(const ShowOptions& options)
+{
+    library_.setColourManagement(options.colourManagement);
 }
 
 platform::Screen SlideViewer::currentScreen() const

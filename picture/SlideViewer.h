@@ -33,6 +33,7 @@ public:
     // before the first call and whenever the screen has gone away. The
     // library is told the screen's size in device pixels, for drawings.
     void presentOn(const platform::Screen& screen) override;
+    void usePictureOptions(const ShowOptions& options) override;
     // Checks that path names a regular file that can be opened for reading,
     // decodes it and adapts it to the display's colours. False after telling
     // the user why not (no message for library codes other than out of

@@ -54,6 +54,7 @@ void SlideShowRunner::runSlideShow()
     // capture for their own keys.
     const platform::PumpScope showKeys(services_.pump);
     screen_.choose(host_.mainWindowFrame());
+    presenter_.usePictureOptions(state_.options);
     resetFlags();
     // The backdrop takes the keyboard before the main window lets it go: the
     // keys typed while the first picture is decoded reach the show.

@@ -164,6 +164,8 @@ TEST(CommandLineOptionsTest, PresentationOptionsComeFromTheTable)
              Case { { "--fade", "500", "--caption", "name,position", "--caption-size", "5%" },
                  { { "fade", "500" }, { "caption", "name,position" }, { "caption-size", "5%" } } },
              Case { { "--caption=date", "--fade=0" }, { { "fade", "0" }, { "caption", "date" } } },
+             Case { { "--smooth", "--colour-management", "0" },
+                 { { "colour-management", "0" }, { "smooth", "1" } } },
          }) {
         const CommandLine result = parse(c.arguments);
         EXPECT_EQ(result.action, Action::Run) << result.text;

@@ -14,12 +14,12 @@
 
 using namespace imglib_test;
 using imglib::ColourDescription;
-using imglib::ColourModel;
 using imglib::colourTransformFor;
 using imglib::describeIcc;
 using imglib::describeNclx;
 using imglib::describePngChunks;
 using imglib::Primaries;
+using imglib::TransformLayout;
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST_F(ColourSettings, TaggedPatchesComeOutAsLcmsConvertsThem)
     const QImage patches = colourPatches();
     for (const auto& [name, profile] :
         { std::pair { "Display P3", displayP3Profile() }, std::pair { "linear", linearProfile() } }) {
-        const auto transform = colourTransformFor(describeIcc(profile), ColourModel::rgb);
+        const auto transform = colourTransformFor(describeIcc(profile), TransformLayout::bgrx);
         ASSERT_NE(transform, nullptr) << name;
         const QImage expected = convertedByLcms(patches, profile);
         EXPECT_LE(maxChannelDifference(applied(*transform, patches), expected), 1) << name;
@@ -126,11 +126,11 @@ TEST_F(ColourSettings, TaggedPatchesComeOutAsLcmsConvertsThem)
 TEST_F(ColourSettings, ParametricDescriptionsMatchTheirProfiles)
 {
     const QImage patches = colourPatches();
-    const auto p3 = colourTransformFor(describeNclx(kP3, 13), ColourModel::rgb);
+    const auto p3 = colourTransformFor(describeNclx(kP3, 13), TransformLayout::bgrx);
     ASSERT_NE(p3, nullptr);
     EXPECT_LE(maxChannelDifference(applied(*p3, patches), convertedByLcms(patches, displayP3Profile())), 1);
     const auto linear
-        = colourTransformFor(describePngChunks(false, nullptr, 100000u, std::nullopt), ColourModel::rgb);
+        = colourTransformFor(describePngChunks(false, nullptr, 100000u, std::nullopt), TransformLayout::bgrx);
     ASSERT_NE(linear, nullptr);
     EXPECT_LE(maxChannelDifference(applied(*linear, patches), convertedByLcms(patches, linearProfile())), 1);
 }
@@ -138,16 +138,60 @@ TEST_F(ColourSettings, ParametricDescriptionsMatchTheirProfiles)
 TEST_F(ColourSettings, GreyProfilesConvertGreyPictures)
 {
     QImage ramp(256, 1, QImage::Format_RGB32);
-    for (int x = 0; x < 256; ++x)
-        ramp.setPixel(x, 0, qRgb(x, x, x));
-    const Bytes profile = greyGamma22Profile();
-    const auto transform = colourTransformFor(describeIcc(profile), ColourModel::grey);
-    ASSERT_NE(transform, nullptr);
-    const QImage out = applied(*transform, ramp);
-    EXPECT_LE(maxChannelDifference(out, convertedByLcms(ramp, profile, true)), 1);
+    std::vector<std::uint8_t> levels(256);
     for (int x = 0; x < 256; ++x) {
-        const QRgb pixel = out.pixel(x, 0);
-        EXPECT_TRUE(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel)) << x;
+        ramp.setPixel(x, 0, qRgb(x, x, x));
+        levels[std::size_t(x)] = std::uint8_t(x);
+    }
+    const Bytes profile = greyGamma22Profile();
+    const auto transform = colourTransformFor(describeIcc(profile), TransformLayout::grey);
+    ASSERT_NE(transform, nullptr);
+    transform->apply(levels.data(), levels.size());
+    const QImage expected = convertedByLcms(ramp, profile, true);
+    for (int x = 0; x < 256; ++x)
+        EXPECT_NEAR(levels[std::size_t(x)], qGreen(expected.pixel(x, 0)), 1) << x;
+    EXPECT_GT(std::abs(int(levels[20]) - 20), 3) << "the fixture must move grey levels";
+}
+
+TEST_F(ColourSettings, EveryLayoutConvertsAlike)
+{
+    // The same patches through each layout's transform agree with the
+    // block's own layout within rounding, and leave the fourth sample alone.
+    const QImage patches = colourPatches();
+    const auto bgrx = colourTransformFor(describeIcc(displayP3Profile()), TransformLayout::bgrx);
+    ASSERT_NE(bgrx, nullptr);
+    const QImage expected = applied(*bgrx, patches);
+    struct Case {
+        TransformLayout layout;
+        std::size_t samples;
+        bool sixteenBits;
+    };
+    for (const Case c : { Case { TransformLayout::rgb, 3, false }, Case { TransformLayout::rgbx, 4, false },
+             Case { TransformLayout::rgbx16, 4, true } }) {
+        const auto transform = colourTransformFor(describeIcc(displayP3Profile()), c.layout);
+        ASSERT_NE(transform, nullptr);
+        const std::size_t count = std::size_t(patches.width());
+        std::vector<std::uint16_t> wide(count * c.samples);
+        std::vector<std::uint8_t> narrow(count * c.samples);
+        for (std::size_t x = 0; x < count; ++x) {
+            const QRgb pixel = patches.pixel(int(x), 0);
+            const int samples[4] = { qRed(pixel), qGreen(pixel), qBlue(pixel), 77 };
+            for (std::size_t k = 0; k < c.samples; ++k) {
+                narrow[x * c.samples + k] = std::uint8_t(samples[k]);
+                wide[x * c.samples + k] = std::uint16_t(samples[k] * 257);
+            }
+        }
+        transform->apply(c.sixteenBits ? reinterpret_cast<std::uint8_t*>(wide.data()) : narrow.data(), count);
+        for (std::size_t x = 0; x < count; ++x) {
+            const QRgb want = expected.pixel(int(x), 0);
+            const int wanted[4] = { qRed(want), qGreen(want), qBlue(want), 77 };
+            for (std::size_t k = 0; k < c.samples; ++k) {
+                const int got
+                    = c.sixteenBits ? (wide[x * c.samples + k] + 128) / 257 : narrow[x * c.samples + k];
+                EXPECT_NEAR(got, wanted[k], 1)
+                    << "layout " << int(c.layout) << " pixel " << x << " sample " << k;
+            }
+        }
     }
 }
 
@@ -159,23 +203,23 @@ TEST_F(ColourSettings, PicturesLeftAsDecodedGetNoTransform)
     struct Case {
         std::string name;
         ColourDescription description;
-        ColourModel model;
+        TransformLayout layout;
     };
     const Case cases[] = {
-        { "untagged", ColourDescription {}, ColourModel::rgb },
-        { "said to be sRGB", describeNclx(imglib::kSrgbPrimaries, 13), ColourModel::rgb },
-        { "lcms2's sRGB profile", describeIcc(srgbProfile()), ColourModel::rgb },
-        { "corrupt profile", describeIcc(corruptProfile()), ColourModel::rgb },
-        { "random bytes", describeIcc(Bytes(600, 0x5A)), ColourModel::rgb },
-        { "truncated profile", describeIcc(Bytes(p3.begin(), p3.begin() + 200)), ColourModel::rgb },
-        { "oversized profile", describeIcc(oversized), ColourModel::rgb },
-        { "grey profile on a colour picture", describeIcc(greyGamma22Profile()), ColourModel::rgb },
-        { "colour profile on a grey picture", describeIcc(displayP3Profile()), ColourModel::grey },
+        { "untagged", ColourDescription {}, TransformLayout::bgrx },
+        { "said to be sRGB", describeNclx(imglib::kSrgbPrimaries, 13), TransformLayout::bgrx },
+        { "lcms2's sRGB profile", describeIcc(srgbProfile()), TransformLayout::bgrx },
+        { "corrupt profile", describeIcc(corruptProfile()), TransformLayout::bgrx },
+        { "random bytes", describeIcc(Bytes(600, 0x5A)), TransformLayout::bgrx },
+        { "truncated profile", describeIcc(Bytes(p3.begin(), p3.begin() + 200)), TransformLayout::bgrx },
+        { "oversized profile", describeIcc(oversized), TransformLayout::bgrx },
+        { "grey profile on a colour picture", describeIcc(greyGamma22Profile()), TransformLayout::bgrx },
+        { "colour profile on a grey picture", describeIcc(displayP3Profile()), TransformLayout::grey },
         { "sRGB curve, sRGB primaries, given as numbers",
-            describePngChunks(false, nullptr, 45455u, std::nullopt), ColourModel::rgb },
+            describePngChunks(false, nullptr, 45455u, std::nullopt), TransformLayout::bgrx },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(colourTransformFor(c.description, c.model), nullptr) << c.name;
+        EXPECT_EQ(colourTransformFor(c.description, c.layout), nullptr) << c.name;
 }
 
 TEST_F(ColourSettings, SrgbProfilesOfOtherMakersAreRecognised)
@@ -200,7 +244,7 @@ TEST_F(ColourSettings, SrgbProfilesOfOtherMakersAreRecognised)
         Bytes bytes(size);
         cmsSaveProfileToMem(profile, bytes.data(), &size);
         cmsCloseProfile(profile);
-        EXPECT_EQ(colourTransformFor(describeIcc(bytes), ColourModel::rgb), nullptr);
+        EXPECT_EQ(colourTransformFor(describeIcc(bytes), TransformLayout::bgrx), nullptr);
     }
     cmsFreeToneCurve(parametric);
     cmsFreeToneCurve(tabulated);
@@ -209,13 +253,13 @@ TEST_F(ColourSettings, SrgbProfilesOfOtherMakersAreRecognised)
 TEST_F(ColourSettings, OneTransformPerProfileUntilTheScreenChanges)
 {
     const ColourDescription p3 = describeIcc(displayP3Profile());
-    const auto first = colourTransformFor(p3, ColourModel::rgb);
+    const auto first = colourTransformFor(p3, TransformLayout::bgrx);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(colourTransformFor(p3, ColourModel::rgb), first);
-    EXPECT_NE(colourTransformFor(describeIcc(linearProfile()), ColourModel::rgb), first);
-    EXPECT_EQ(colourTransformFor(p3, ColourModel::rgb), first);
+    EXPECT_EQ(colourTransformFor(p3, TransformLayout::bgrx), first);
+    EXPECT_NE(colourTransformFor(describeIcc(linearProfile()), TransformLayout::bgrx), first);
+    EXPECT_EQ(colourTransformFor(p3, TransformLayout::bgrx), first);
     imglib::setDisplayProfile(linearProfile());
-    EXPECT_NE(colourTransformFor(p3, ColourModel::rgb), first);
+    EXPECT_NE(colourTransformFor(p3, TransformLayout::bgrx), first);
 }
 
 TEST_F(ColourSettings, ConvertsIntoTheScreensProfile)
@@ -223,7 +267,7 @@ TEST_F(ColourSettings, ConvertsIntoTheScreensProfile)
     const Bytes screen = linearProfile();
     imglib::setDisplayProfile(screen);
     const QImage patches = colourPatches();
-    const auto transform = colourTransformFor(describeIcc(displayP3Profile()), ColourModel::rgb);
+    const auto transform = colourTransformFor(describeIcc(displayP3Profile()), TransformLayout::bgrx);
     ASSERT_NE(transform, nullptr);
     // P3 into the linear screen, as lcms2 makes it: P3 to sRGB, then sRGB
     // to linear, differs by rounding only in the brighter half.
@@ -243,7 +287,7 @@ TEST_F(ColourSettings, ConvertsIntoTheScreensProfile)
 TEST_F(ColourSettings, AnUnusableScreenProfileMeansSrgb)
 {
     imglib::setDisplayProfile(corruptProfile());
-    const auto transform = colourTransformFor(describeIcc(displayP3Profile()), ColourModel::rgb);
+    const auto transform = colourTransformFor(describeIcc(displayP3Profile()), TransformLayout::bgrx);
     ASSERT_NE(transform, nullptr);
     const QImage patches = colourPatches();
     EXPECT_LE(
@@ -253,15 +297,15 @@ TEST_F(ColourSettings, AnUnusableScreenProfileMeansSrgb)
 TEST_F(ColourSettings, SwitchedOffNothingIsConverted)
 {
     imglib::setColourManagement(false);
-    EXPECT_EQ(colourTransformFor(describeIcc(displayP3Profile()), ColourModel::rgb), nullptr);
+    EXPECT_EQ(colourTransformFor(describeIcc(displayP3Profile()), TransformLayout::bgrx), nullptr);
     imglib::setColourManagement(true);
-    EXPECT_NE(colourTransformFor(describeIcc(displayP3Profile()), ColourModel::rgb), nullptr);
+    EXPECT_NE(colourTransformFor(describeIcc(displayP3Profile()), TransformLayout::bgrx), nullptr);
 }
 
 TEST_F(ColourSettings, TheFourthByteIsLeftAlone)
 {
     // Colour tables keep 0 there, 32-bit rows 0xFF.
-    const auto transform = colourTransformFor(describeIcc(displayP3Profile()), ColourModel::rgb);
+    const auto transform = colourTransformFor(describeIcc(displayP3Profile()), TransformLayout::bgrx);
     ASSERT_NE(transform, nullptr);
     std::uint8_t pixels[] = { 10, 200, 30, 0, 40, 50, 250, 0xFF };
     transform->apply(pixels, 2);

@@ -17,5 +17,28 @@ TEST_F(ScreenSizeTest, ViewerGivesTheLibraryTheShowScreensDevicePixels)
     EXPECT_TRUE(library.log.empty());
 }
 
+// Tagged pictures are converted into the colours of the screen they are
+// shown on, as the window system publishes its profile.
+TEST_F(ScreenSizeTest, ViewerGivesTheLibraryTheShowScreensColourProfile)
+{
+    const std::vector<std::uint8_t> projector { 'a', 'c', 's', 'p' };
+    platform.display.setScreens({ makeScreen(1, { 0, 0, 640, 360 }), makeScreen(2, { 640, 0, 1664, 768 }) });
+    platform.display.setColourProfile(2, projector);
+    viewer->presentOn(makeScreen(2, { 640, 0, 1664, 768 }));
+    EXPECT_EQ(library.displayProfile, projector);
+    viewer->presentOn(makeScreen(1, { 0, 0, 640, 360 }));
+    EXPECT_TRUE(library.displayProfile.empty());
+}
+
+TEST_F(ScreenSizeTest, ShowOptionsSwitchColourManagement)
+{
+    ShowOptions options;
+    options.colourManagement = false;
+    viewer->usePictureOptions(options);
+    EXPECT_FALSE(library.colourManagement);
+    viewer->usePictureOptions(ShowOptions {});
+    EXPECT_TRUE(library.colourManagement);
+}
+
 } // namespace
 } // namespace viewer_test

@@ -37,6 +37,8 @@ public:
     int lastError() override { return error; }
     void deletePalette(platform::Palette* palette) override;
     void setScreenSize(int width, int height) override { screenSize = { width, height }; }
+    void setDisplayProfile(const std::vector<std::uint8_t>& icc) override { displayProfile = icc; }
+    void setColourManagement(bool on) override { colourManagement = on; }
 
     // The next reads answer these blocks in order; null (or none left) is a
     // failed read with `error` as its code.
@@ -48,8 +50,11 @@ public:
     // Called before a block is freed (to look at the viewer's state then).
     std::function<void(const PackedDib*)> beforeFree;
 
-    // The screen size last given; not logged.
+    // The screen size, screen profile and colour management last given; not
+    // logged.
     platform::Size screenSize;
+    std::vector<std::uint8_t> displayProfile;
+    bool colourManagement = true;
     std::vector<std::string> log;
     std::vector<unsigned> reduceCounts;
     std::vector<int> reduceOptions;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -76,6 +77,11 @@ public:
     { }
 
     void presentOn(const platform::Screen& screen) override;
+    void usePictureOptions(const ShowOptions& options) override
+    {
+        pictureOptions = options;
+        loadsBeforeOptions = loads.size();
+    }
     bool loadPicture(const char* path) override;
     void beginPresentation() override { journal_.push_back("beginPresentation"); }
     void showPicture() override;
@@ -84,6 +90,8 @@ public:
     void endPresentation() override;
 
     int screenId = -1; // the screen of the last presentOn; -1 before any
+    std::optional<ShowOptions> pictureOptions; // the last usePictureOptions
+    std::size_t loadsBeforeOptions = 0; // pictures loaded before it
     std::uint32_t decodeMs = 0; // for every picture not in decodeMsOf
     std::map<std::string, std::uint32_t> decodeMsOf;
     std::uint32_t paintMs = 0; // time a slide takes to paint

@@ -97,4 +97,19 @@ TEST(ShowScreenAtStart, ChosenFromTheMainWindowBeforeItIsHidden)
     EXPECT_EQ(screensShown(rig.presenter), std::vector<int> { 2 });
 }
 
+// The options that decide how pictures decode reach the viewer before the
+// first picture is read.
+TEST(ShowScreenAtStart, PictureOptionsGoToTheViewerFirst)
+{
+    RunnerRig rig;
+    rig.state.options.colourManagement = false;
+    rig.state.options.smooth = true;
+    rig.listOf({ "a.bmp", "b.bmp" });
+    rig.run();
+    ASSERT_TRUE(rig.presenter.pictureOptions.has_value());
+    EXPECT_EQ(*rig.presenter.pictureOptions, rig.state.options);
+    EXPECT_EQ(rig.presenter.loadsBeforeOptions, 0U);
+    EXPECT_EQ(rig.presenter.loads.size(), 2U);
+}
+
 } // namespace

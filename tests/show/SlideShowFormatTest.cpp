@@ -296,6 +296,13 @@ TEST(DistributionBytes, PresentationOptionsOnlyWhenNotDefault)
     options.captionSize = {};
     EXPECT_EQ(headerBytes({ "Ann", { 7, 1, 0 }, options }),
         "[Settings]\nname=Ann\ndelay=7\nloop=1\ndisplay name=0\nfade=500\n\n[ImageFiles]\n");
+    // An option on by default is written when it is off.
+    ShowOptions picture;
+    picture.colourManagement = false;
+    picture.smooth = true;
+    EXPECT_EQ(headerBytes({ "Ann", { 7, 1, 0 }, picture }),
+        "[Settings]\nname=Ann\ndelay=7\nloop=1\ndisplay "
+        "name=0\ncolour-management=0\nsmooth=1\n\n[ImageFiles]\n");
 
     options.captionParts = kCaptionDate;
     options.captionSize = { CaptionSize::Unit::Points, 24 };
