@@ -47,19 +47,22 @@ void* mapPages(std::size_t bytes)
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
-    const auto first = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = roundUp(first, kHugePageBytes);
+    // Pointers are moved by offsets, never made from integers, so that the
+    // compiler keeps track of where they point.
+    auto* const first = static_cast<char*>(raw);
+    const auto address = reinterpret_cast<std::uintptr_t>(raw);
+    char* const aligned = first + (roundUp(address, kHugePageBytes) - address);
     if (aligned > first)
-        munmap(raw, aligned - first);
-    const std::uintptr_t end = roundUp(aligned + bytes, 4096);
+        munmap(first, std::size_t(aligned - first));
+    char* const end = aligned + roundUp(bytes, 4096);
     if (first + span > end)
-        munmap(reinterpret_cast<void*>(end), first + span - end);
+        munmap(end, std::size_t(first + span - end));
     // On a huge-page boundary, so that a system that hands out huge pages
     // unasked can. They are not asked for: where asked-for huge pages are
     // compacted on demand, filling a fresh 96 MB block took from 2 to
     // 185 ms, against a steady 22 to 25 ms in small pages, and the stall fell
     // on the first slide of a show.
-    return reinterpret_cast<void*>(aligned);
+    return aligned;
 }
 
 void unmapPages(void* start, std::size_t bytes)
