@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
@@ -7,13 +9,21 @@ namespace viewer_test {
 namespace {
 
 // The fit, the centring and the copy in device pixels, at the ratio Qt paints
-// with: 1 in the plain run, 2 in the run with QT_SCALE_FACTOR=2. The
-// scripted screen is the same device size at either ratio.
+// with: 1 in the plain run, 1.25, 1.5, 1.75 and 2 in the runs with
+// QT_SCALE_FACTOR. The scripted screen is the same device size at every ratio.
 struct DeviceFit {
     int screenWidth, screenHeight; // device pixels
     int pictureWidth, pictureHeight;
     QRect place; // device pixels on the screen
 };
+
+// A screen of that many device pixels at that ratio, its logical size
+// rounded as Qt rounds a scaled screen's (1024 at 1.5 is 683).
+platform::Screen screenOfDevicePixels(int width, int height, double ratio)
+{
+    return { 1, { 0, 0, int(std::lround(width / ratio)), int(std::lround(height / ratio)) },
+        { width, height }, ratio, 32 };
+}
 
 class DevicePixelFit : public ViewerFixture, public testing::WithParamInterface<DeviceFit> { };
 
@@ -39,8 +49,7 @@ TEST_P(DevicePixelFit, OnePicturePixelIsOneScreenPixelAtTheScreensRatio)
     const DeviceFit& fit = GetParam();
     const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     SCOPED_TRACE(testing::Message() << "device-pixel ratio " << ratio);
-    platform.display.setScreens({ platform::scripted::makeScreen(
-        1, { 0, 0, int(fit.screenWidth / ratio), int(fit.screenHeight / ratio) }, ratio) });
+    platform.display.setScreens({ screenOfDevicePixels(fit.screenWidth, fit.screenHeight, ratio) });
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < fit.pictureHeight; ++y)
         for (int x = 0; x < fit.pictureWidth; ++x)
@@ -49,8 +58,11 @@ TEST_P(DevicePixelFit, OnePicturePixelIsOneScreenPixelAtTheScreensRatio)
     viewer->showPicture();
 
     EXPECT_EQ(viewer->imageWindow().devicePlace(), fit.place);
+    // The backdrop may reach a device pixel beyond a screen whose logical
+    // size was rounded up; that pixel stays black.
     const QImage screen = grabScreen();
-    ASSERT_EQ(screen.size(), QSize(fit.screenWidth, fit.screenHeight));
+    ASSERT_GE(screen.width(), fit.screenWidth);
+    ASSERT_GE(screen.height(), fit.screenHeight);
     EXPECT_EQ(extentNotBlack(screen), fit.place);
     if (fit.place.size() != QSize(fit.pictureWidth, fit.pictureHeight))
         return;
@@ -70,6 +82,82 @@ INSTANTIATE_TEST_SUITE_P(Screens, DevicePixelFit,
         DeviceFit { 800, 600, 3000, 1000, { 0, 167, 800, 266 } }, // both ways, truncated
         DeviceFit { 640, 480, 596, 596, { 80, 0, 479, 480 } }, // quotient first: 479, not 480
         DeviceFit { 1024, 768, 301, 201, { 361, 283, 301, 201 } })); // odd place: half a logical pixel
+
+// Pictures with a one-pixel border of four colours on a 1024 x 768 screen at
+// the ratio of the run (1, 1.25, 1.5, 1.75 or 2), the screen's logical size
+// rounded as Qt rounds it (683 x 512 at 1.5): every border line is exactly
+// one device pixel of its colour, the inside is untouched, and nothing of the
+// picture lies beyond the screen.
+struct Bordered {
+    int width, height;
+    QRect place; // device pixels on the screen
+};
+
+constexpr std::uint32_t kTop = 0xFF0000;
+constexpr std::uint32_t kBottom = 0x0000FF;
+constexpr std::uint32_t kLeft = 0xFFFF00;
+constexpr std::uint32_t kRight = 0x00FF00;
+constexpr std::uint32_t kInside = 0x808080;
+
+// The colour the border pattern gives (x, y) of a w x h rectangle.
+std::uint32_t borderColour(int x, int y, int w, int h)
+{
+    if (y == 0)
+        return kTop;
+    if (y == h - 1)
+        return kBottom;
+    if (x == 0)
+        return kLeft;
+    return x == w - 1 ? kRight : kInside;
+}
+
+class BorderedPicture : public ViewerFixture, public testing::WithParamInterface<Bordered> { };
+
+TEST_P(BorderedPicture, DevicePixelBorderLinesStayOnePixelAndOnTheScreen)
+{
+    const Bordered& picture = GetParam();
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    SCOPED_TRACE(testing::Message() << "device-pixel ratio " << ratio);
+    constexpr int kWidth = 1024;
+    constexpr int kHeight = 768;
+    const platform::Rect logical { 0, 0, int(std::lround(kWidth / ratio)),
+        int(std::lround(kHeight / ratio)) };
+    platform.display.setScreens({ platform::Screen { 1, logical, { kWidth, kHeight }, ratio, 32 } });
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            pixels.push_back(borderColour(x, y, picture.width, picture.height));
+    ASSERT_TRUE(load(makeTrueColour(picture.width, picture.height, pixels)));
+    viewer->showPicture();
+
+    const QRect& place = picture.place;
+    EXPECT_EQ(viewer->imageWindow().devicePlace(), place);
+    ASSERT_TRUE(QRect(0, 0, kWidth, kHeight).contains(place));
+    const QImage screen = grabScreen();
+    ASSERT_GE(screen.width(), kWidth);
+    ASSERT_GE(screen.height(), kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t expected = place.contains(x, y)
+                ? borderColour(x - place.left(), y - place.top(), place.width(), place.height())
+                : 0u;
+            wrong += rgbAt(screen, x, y) != expected;
+        }
+    EXPECT_EQ(wrong, 0) << "screen pixels other than the bordered picture on black";
+    for (int y = kHeight; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            ASSERT_EQ(rgbAt(screen, x, y), 0u) << "beyond the screen at " << x << "," << y;
+    for (int x = kWidth; x < screen.width(); ++x)
+        for (int y = 0; y < kHeight; ++y)
+            ASSERT_EQ(rgbAt(screen, x, y), 0u) << "beyond the screen at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, BorderedPicture,
+    testing::Values(Bordered { 301, 201, { 361, 283, 301, 201 } }, // odd both ways
+        Bordered { 300, 199, { 362, 284, 300, 199 } }, // odd height
+        Bordered { 1025, 100, { 0, 334, 1024, 99 } }, // one column too wide: scaled
+        Bordered { 1024, 768, { 0, 0, 1024, 768 } })); // the screen's own size
 
 } // namespace
 } // namespace viewer_test
