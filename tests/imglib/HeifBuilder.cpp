@@ -162,9 +162,9 @@ constexpr unsigned kSpsType = 33;
 
 } // namespace
 
-HevcStill hevcStillOf(const Bytes& heic)
+CodedStill codedStillOf(const Bytes& heif, HeifCodec codec)
 {
-    return { bodyOf(heic, "hvcC"), bodyOf(heic, "mdat") };
+    return { bodyOf(heif, codec == HeifCodec::hevc ? "hvcC" : "av1C"), bodyOf(heif, "mdat"), codec };
 }
 
 Bytes withCodedSize(const Bytes& config, std::uint32_t width, std::uint32_t height)
@@ -194,8 +194,9 @@ Bytes withCodedSize(const Bytes& config, std::uint32_t width, std::uint32_t heig
     return out;
 }
 
-Bytes heicFile(const HevcStill& still, const HeicLayout& layout)
+Bytes heicFile(const CodedStill& still, const HeicLayout& layout)
 {
+    const bool hevc = still.codec == HeifCodec::hevc;
     const bool grid = layout.rows > 0;
     const std::uint32_t tiles = grid ? layout.rows * layout.columns : 0;
     const std::uint32_t primary = 1;
@@ -224,7 +225,7 @@ Bytes heicFile(const HevcStill& still, const HeicLayout& layout)
     if (grid)
         info(primary, "grid");
     for (std::uint32_t t = 0; t < coded; ++t)
-        info(tileId(t), "hvc1");
+        info(tileId(t), hevc ? "hvc1" : "av01");
 
     Bytes references;
     if (grid) {
@@ -244,7 +245,7 @@ Bytes heicFile(const HevcStill& still, const HeicLayout& layout)
     };
     // Properties: 1 the configuration, 2 each coded item's size, 3 the canvas's.
     const Bytes properties = box("ipco",
-        joined({ box("hvcC", still.config), ispe(layout.claimedWidth, layout.claimedHeight),
+        joined({ box(hevc ? "hvcC" : "av1C", still.config), ispe(layout.claimedWidth, layout.claimedHeight),
             ispe(layout.canvasWidth, layout.canvasHeight) }));
     Bytes associations;
     appendBigEndian(associations, grid ? 1 + tiles : 1, 4);
@@ -268,9 +269,12 @@ Bytes heicFile(const HevcStill& still, const HeicLayout& layout)
     Bytes primaryItem;
     appendBigEndian(primaryItem, primary, 2);
 
-    const Bytes fileType = box("ftyp",
-        joined(
-            { Bytes { 'h', 'e', 'i', 'c', 0, 0, 0, 0 }, Bytes { 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c' } }));
+    Bytes fileType;
+    appendType(fileType, hevc ? "heic" : "avif");
+    appendBigEndian(fileType, 0, 4); // minor version
+    appendType(fileType, "mif1");
+    appendType(fileType, hevc ? "heic" : "avif");
+    fileType = box("ftyp", fileType);
     // The item locations depend on where the data starts, which depends on
     // the size of the metadata: lay it out once with placeholder offsets.
     const auto metaWith = [&](std::uint64_t dataStart) {

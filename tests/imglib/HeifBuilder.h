@@ -2,23 +2,25 @@
 
 #include <cstdint>
 
-#include "PictureFixtures.h"
+#include "CodecFixtures.h"
 
-// HEIC files put together box by box around the HEVC stream of a small
-// picture libheif encoded, so that the sizes the boxes claim and the size the
-// stream codes can be made to disagree.
+// HEIC and AVIF files put together box by box around the coded stream of a
+// small picture libheif encoded, so that the sizes the boxes claim and the
+// size the stream codes can be made to disagree.
 namespace imglib_test {
 
-// One picture's HEVC configuration ('hvcC' body) and its coded units.
-struct HevcStill {
+// One picture's codec configuration ('hvcC' or 'av1C' body) and its coded
+// units.
+struct CodedStill {
     Bytes config;
     Bytes units;
+    HeifCodec codec = HeifCodec::hevc;
 };
 
-// The HEVC stream of a HEIC file from encodeHeif.
-HevcStill hevcStillOf(const Bytes& heic);
+// The coded stream of a file from encodeHeif.
+CodedStill codedStillOf(const Bytes& heif, HeifCodec codec);
 
-// `config` with its sequence parameter set coding width x height luma
+// `config`, an 'hvcC' body, with its sequence parameter set coding width x height luma
 // samples instead: the decoder allocates that size, though the picture's
 // units code a small one.
 Bytes withCodedSize(const Bytes& config, std::uint32_t width, std::uint32_t height);
@@ -35,7 +37,7 @@ struct HeicLayout {
     std::uint32_t canvasHeight = 0;
 };
 
-// A HEIC file of `still` as `layout` says.
-Bytes heicFile(const HevcStill& still, const HeicLayout& layout);
+// A HEIF file of `still` as `layout` says.
+Bytes heicFile(const CodedStill& still, const HeicLayout& layout);
 
 } // namespace imglib_test

@@ -64,15 +64,16 @@ double peakGrowthOfReading(const std::filesystem::path& file, int& error)
     return statusBytes("VmHWM:") - before;
 }
 
-HevcStill smallStill()
+CodedStill smallStill()
 {
-    static const HevcStill still = hevcStillOf(encodeHeif(quadrants(kWidth, kHeight), HeifCodec::hevc));
+    static const CodedStill still
+        = codedStillOf(encodeHeif(quadrants(kWidth, kHeight), HeifCodec::hevc), HeifCodec::hevc);
     return still;
 }
 
-HevcStill stillCoding(std::uint32_t width, std::uint32_t height)
+CodedStill stillCoding(std::uint32_t width, std::uint32_t height)
 {
-    HevcStill still = smallStill();
+    CodedStill still = smallStill();
     still.config = withCodedSize(still.config, width, height);
     return still;
 }
@@ -138,7 +139,7 @@ const Hostile kHostileFiles[] = {
         kImgLibOutOfMemory },
     { "HEIC whose configuration holds no readable parameter set",
         [] {
-            HevcStill still = smallStill();
+            CodedStill still = smallStill();
             still.config.resize(23 + 3 + 2 + 4); // the first unit cut short
             return heicFile(still, { kWidth, kHeight });
         },
@@ -186,6 +187,12 @@ TEST(HostileFiles, HonestFilesOfTheSameMakeDecode)
         EXPECT_EQ(dib->header.biWidth, file.layout.rows > 0 ? int(file.layout.canvasWidth) : kWidth)
             << file.name;
     }
+    // An AV1 configuration may leave the sequence header to the item's data.
+    CodedStill av1 = codedStillOf(encodeHeif(quadrants(kWidth, kHeight), HeifCodec::av1), HeifCodec::av1);
+    av1.config.resize(4);
+    int av1Error = 0;
+    EXPECT_TRUE(readDib(dir.write("bare.avif", heicFile(av1, { kWidth, kHeight })), &av1Error))
+        << "AVIF whose configuration holds no sequence header: code " << av1Error;
     // A drawing that repeats a shape through <use>, well within the budget.
     const std::string svg
         = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
