@@ -1,5 +1,7 @@
 #include "imglib/CodecConfig.h"
 
+#include <algorithm>
+
 namespace imglib {
 
 namespace {
@@ -216,63 +218,141 @@ std::optional<CodedPicture> readSequenceHeader(BitReader header)
     return picture;
 }
 
-std::optional<CodedPicture> findSequenceHeader(const std::uint8_t* at, std::size_t left)
+// Makes `largest` as large as `picture` in every respect.
+void fold(std::optional<CodedPicture>& largest, const CodedPicture& picture)
+{
+    if (!largest) {
+        largest = picture;
+        return;
+    }
+    largest->width = std::max(largest->width, picture.width);
+    largest->height = std::max(largest->height, picture.height);
+    largest->samplesPerFourPixels = std::max(largest->samplesPerFourPixels, picture.samplesPerFourPixels);
+    largest->bitDepth = std::max(largest->bitDepth, picture.bitDepth);
+}
+
+// Takes one unit from the budget; false when it is spent.
+bool spendUnit(std::size_t& unitsLeft)
+{
+    if (unitsLeft == 0)
+        return false;
+    --unitsLeft;
+    return true;
+}
+
+// Folds every sequence header among AV1 units into `largest`; false for a
+// malformed unit, a header that cannot be read or a spent budget.
+bool foldAv1Units(
+    const std::uint8_t* at, std::size_t left, std::size_t& unitsLeft, std::optional<CodedPicture>& largest)
 {
     while (left > 0) {
+        if (!spendUnit(unitsLeft))
+            return false;
         const std::uint8_t obuHeader = *at++;
         --left;
         const unsigned type = (obuHeader >> 3) & 15;
         const bool extension = (obuHeader & 4) != 0, sized = (obuHeader & 2) != 0;
         if (extension) {
             if (left == 0)
-                return std::nullopt;
+                return false;
             ++at, --left;
         }
         std::uint64_t size = left;
         if (sized && (!readLeb128(at, left, size) || size > left))
-            return std::nullopt;
-        if (type == kSequenceHeaderObu)
-            return readSequenceHeader(BitReader(at, std::size_t(size), false));
+            return false;
+        if (type == kSequenceHeaderObu) {
+            const std::optional<CodedPicture> header
+                = readSequenceHeader(BitReader(at, std::size_t(size), false));
+            if (!header)
+                return false;
+            fold(largest, *header);
+        }
         at += size, left -= std::size_t(size);
     }
-    return std::nullopt;
+    return true;
 }
 
-} // namespace
-
-std::optional<CodedPicture> hevcCodedPicture(const std::uint8_t* hvcC, std::size_t size)
+// Folds a length-prefixed HEVC unit that is a sequence parameter set into
+// `largest`; false for one that cannot be read.
+bool foldHevcUnit(const std::uint8_t* unit, std::size_t length, std::optional<CodedPicture>& largest)
 {
-    if (size < kHvcCFixedBytes)
-        return std::nullopt;
+    if (length == 0 || ((unit[0] >> 1) & 63) != kSpsUnitType)
+        return true;
+    if (length <= kNalHeaderBytes)
+        return false;
+    const std::optional<CodedPicture> sps
+        = readSps(BitReader(unit + kNalHeaderBytes, length - kNalHeaderBytes, true));
+    if (sps)
+        fold(largest, *sps);
+    return sps.has_value();
+}
+
+bool foldHevcConfig(
+    const std::uint8_t* hvcC, std::size_t size, std::size_t& unitsLeft, std::optional<CodedPicture>& largest)
+{
     const std::uint8_t* at = hvcC + kHvcCFixedBytes;
     std::size_t left = size - kHvcCFixedBytes;
-    unsigned arrays = hvcC[kHvcCFixedBytes - 1];
-    for (; arrays > 0 && left >= 3; --arrays) {
-        const unsigned type = at[0] & 63;
+    for (unsigned arrays = hvcC[kHvcCFixedBytes - 1]; arrays > 0; --arrays) {
+        if (left < 3)
+            return false;
         unsigned units = unsigned(at[1]) << 8 | at[2];
         at += 3, left -= 3;
-        for (; units > 0 && left >= 2; --units) {
+        for (; units > 0; --units) {
+            if (left < 2 || !spendUnit(unitsLeft))
+                return false;
             const std::size_t length = std::size_t(at[0]) << 8 | at[1];
             at += 2, left -= 2;
-            if (length > left)
-                return std::nullopt;
-            if (type == kSpsUnitType && length > kNalHeaderBytes)
-                return readSps(BitReader(at + kNalHeaderBytes, length - kNalHeaderBytes, true));
+            if (length > left || !foldHevcUnit(at, length, largest))
+                return false;
             at += length, left -= length;
         }
     }
-    return std::nullopt;
+    return true;
 }
 
-std::optional<CodedPicture> av1CodedPicture(
-    const std::uint8_t* av1C, std::size_t size, const std::uint8_t* item, std::size_t itemSize)
+// The item's units, each after a big-endian length of `lengthBytes`.
+bool foldHevcItem(const std::uint8_t* at, std::size_t left, std::size_t lengthBytes, std::size_t& unitsLeft,
+    std::optional<CodedPicture>& largest)
+{
+    while (left > 0) {
+        if (left < lengthBytes || !spendUnit(unitsLeft))
+            return false;
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < lengthBytes; ++i)
+            length = length << 8 | at[i];
+        at += lengthBytes, left -= lengthBytes;
+        if (length > left || !foldHevcUnit(at, length, largest))
+            return false;
+        at += length, left -= length;
+    }
+    return true;
+}
+
+constexpr std::size_t kLengthSizeField = 21;
+
+} // namespace
+
+std::optional<CodedPicture> hevcCodedPicture(const std::uint8_t* hvcC, std::size_t size,
+    const std::uint8_t* item, std::size_t itemSize, std::size_t& unitsLeft)
+{
+    if (size < kHvcCFixedBytes)
+        return std::nullopt;
+    std::optional<CodedPicture> largest;
+    const std::size_t lengthBytes = (hvcC[kLengthSizeField] & 3) + 1;
+    if (!foldHevcConfig(hvcC, size, unitsLeft, largest)
+        || !foldHevcItem(item, itemSize, lengthBytes, unitsLeft, largest))
+        return std::nullopt;
+    return largest;
+}
+
+std::optional<CodedPicture> av1CodedPicture(const std::uint8_t* av1C, std::size_t size,
+    const std::uint8_t* item, std::size_t itemSize, std::size_t& unitsLeft)
 {
     if (size < kAv1CFixedBytes)
         return std::nullopt;
-    std::optional<CodedPicture> picture = findSequenceHeader(av1C + kAv1CFixedBytes, size - kAv1CFixedBytes);
-    if (!picture)
-        picture = findSequenceHeader(item, itemSize);
-    if (!picture)
+    std::optional<CodedPicture> picture;
+    if (!foldAv1Units(av1C + kAv1CFixedBytes, size - kAv1CFixedBytes, unitsLeft, picture)
+        || !foldAv1Units(item, itemSize, unitsLeft, picture) || !picture)
         return std::nullopt;
     const std::uint8_t format = av1C[2];
     const bool highDepth = (format & 0x40) != 0, twelveBits = (format & 0x20) != 0;

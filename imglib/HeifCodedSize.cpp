@@ -194,26 +194,24 @@ std::vector<std::uint32_t> itemsDecoded(Structure& file)
 
 // The coded picture of an HEVC or AV1 item; for other items their claimed
 // size with the deepest 8-bit 4:4:4 planes.
-std::optional<CodedPicture> codedPicture(
-    const std::uint8_t* data, std::size_t size, const Structure& file, std::uint32_t id, const Item& item)
+std::optional<CodedPicture> codedPicture(const std::uint8_t* data, std::size_t size, const Structure& file,
+    std::uint32_t id, const Item& item, std::size_t& unitsLeft)
 {
-    if (item.type == kHvc1) {
-        if (item.config.type != kHvcC)
-            return std::nullopt;
-        return hevcCodedPicture(item.config.body.at(), item.config.body.left());
+    const bool hevc = item.type == kHvc1, av1 = item.type == kAv01;
+    if (!hevc && !av1) {
+        CodedPicture claimed;
+        claimed.samplesPerFourPixels = 12;
+        return claimed;
     }
-    if (item.type == kAv01) {
-        if (item.config.type != kAv1C)
-            return std::nullopt;
-        heifbox::Extent extent;
-        Cursor bytes(nullptr, 0);
-        if (heifbox::locate(file.iloc, id, extent))
-            bytes = heifbox::extentBytes(data, size, file.idat, extent);
-        return av1CodedPicture(item.config.body.at(), item.config.body.left(), bytes.at(), bytes.left());
-    }
-    CodedPicture claimed;
-    claimed.samplesPerFourPixels = 12;
-    return claimed;
+    if (item.config.type != (hevc ? kHvcC : kAv1C))
+        return std::nullopt;
+    heifbox::Extent extent;
+    Cursor bytes(nullptr, 0);
+    if (heifbox::locate(file.iloc, id, extent))
+        bytes = heifbox::extentBytes(data, size, file.idat, extent);
+    const Cursor& config = item.config.body;
+    return hevc ? hevcCodedPicture(config.at(), config.left(), bytes.at(), bytes.left(), unitsLeft)
+                : av1CodedPicture(config.at(), config.left(), bytes.at(), bytes.left(), unitsLeft);
 }
 
 std::uint64_t planeBytes(std::uint64_t width, std::uint64_t height, const CodedPicture& picture)
@@ -231,11 +229,12 @@ struct TileCost {
 bool addItems(const std::uint8_t* data, std::size_t size, Structure& file, HeifDecodeCost& cost)
 {
     TileCost tiles;
+    std::size_t unitsLeft = kCodecUnitBudget;
     for (const std::uint32_t id : itemsDecoded(file)) {
         const Item& item = file.items[id];
         if (item.type == kGrid || item.type == kIovl)
             continue;
-        const std::optional<CodedPicture> picture = codedPicture(data, size, file, id, item);
+        const std::optional<CodedPicture> picture = codedPicture(data, size, file, id, item, unitsLeft);
         if (!picture)
             return false;
         const std::uint64_t width = std::max<std::uint64_t>(picture->width, item.claimedWidth);

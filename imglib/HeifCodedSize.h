@@ -35,8 +35,9 @@ struct HeifDecodeCost {
 // The cost of the primary picture of the HEIF file in [data, data + size):
 // the primary item, the items it is derived from (the tiles of a grid, the
 // layers of an overlay) and the auxiliary items that refer to them, each an
-// HEVC ('hvc1') or AV1 ('av01') item sized by its sequence parameter set or
-// sequence header; items of other codecs by their claimed size. Nothing when
+// HEVC ('hvc1') or AV1 ('av01') item sized by the largest sequence parameter
+// set or sequence header its configuration box and its own data carry
+// (CodecConfig); items of other codecs by their claimed size. Nothing when
 // the structure cannot be read or an HEVC or AV1 item needed carries no
 // configuration that can be: its size cannot be known before it is decoded.
 // Reads only within the range.

@@ -194,6 +194,30 @@ Bytes withCodedSize(const Bytes& config, std::uint32_t width, std::uint32_t heig
     return out;
 }
 
+CodedStill withParameterSetInData(const CodedStill& still, const Bytes& config)
+{
+    std::size_t at = kHvcCFixedBytes;
+    for (unsigned arrays = config[kHvcCFixedBytes - 1]; arrays > 0; --arrays) {
+        const unsigned type = config.at(at) & 63;
+        const unsigned units = unsigned(config.at(at + 1)) << 8 | config.at(at + 2);
+        at += 3;
+        for (unsigned u = 0; u < units; ++u) {
+            const std::size_t length = std::size_t(config.at(at)) << 8 | config.at(at + 1);
+            if (type == kSpsType) {
+                CodedStill sent = still;
+                Bytes prefix;
+                appendBigEndian(prefix, length, int((config.at(21) & 3) + 1));
+                prefix.insert(prefix.end(), config.begin() + std::ptrdiff_t(at + 2),
+                    config.begin() + std::ptrdiff_t(at + 2 + length));
+                sent.units.insert(sent.units.begin(), prefix.begin(), prefix.end());
+                return sent;
+            }
+            at += 2 + length;
+        }
+    }
+    throw std::runtime_error("no sequence parameter set in the configuration");
+}
+
 Bytes heicFile(const CodedStill& still, const HeicLayout& layout)
 {
     const bool hevc = still.codec == HeifCodec::hevc;

@@ -25,6 +25,11 @@ CodedStill codedStillOf(const Bytes& heif, HeifCodec codec);
 // units code a small one.
 Bytes withCodedSize(const Bytes& config, std::uint32_t width, std::uint32_t height);
 
+// `still`, an HEVC picture, with the sequence parameter set of `config`
+// sent again in its own data, ahead of its picture: the decoder takes that
+// one, whatever the configuration box holds.
+CodedStill withParameterSetInData(const CodedStill& still, const Bytes& config);
+
 struct HeicLayout {
     std::uint32_t claimedWidth; // the coded item's (each tile's) 'ispe'
     std::uint32_t claimedHeight;

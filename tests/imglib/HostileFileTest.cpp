@@ -115,6 +115,13 @@ const Hostile kHostileFiles[] = {
             return heicFile(stillCoding(kJustTooLargeSide, kJustTooLargeSide), { kWidth, kHeight });
         },
         kImgLibOutOfMemory },
+    { "HEIC whose data sends a parameter set larger than its configuration's",
+        [] {
+            const CodedStill still = withParameterSetInData(
+                smallStill(), withCodedSize(smallStill().config, kJustTooLargeSide, kJustTooLargeSide));
+            return heicFile(still, { kWidth, kHeight });
+        },
+        kImgLibOutOfMemory },
     { "HEIC grid of 16 tiles each coding 8192 x 8192 on a 256 x 192 canvas",
         [] {
             return heicFile(stillCoding(8192, 8192), { kWidth, kHeight, 4, 4, 4 * kWidth, 4 * kHeight });
@@ -187,6 +194,12 @@ TEST(HostileFiles, HonestFilesOfTheSameMakeDecode)
         EXPECT_EQ(dib->header.biWidth, file.layout.rows > 0 ? int(file.layout.canvasWidth) : kWidth)
             << file.name;
     }
+    int inBandError = 0;
+    EXPECT_TRUE(
+        readDib(dir.write("in-band.heic",
+                    heicFile(withParameterSetInData(smallStill(), smallStill().config), { kWidth, kHeight })),
+            &inBandError))
+        << "HEIC whose data repeats its own parameter set: code " << inBandError;
     // An AV1 configuration may leave the sequence header to the item's data.
     CodedStill av1 = codedStillOf(encodeHeif(quadrants(kWidth, kHeight), HeifCodec::av1), HeifCodec::av1);
     av1.config.resize(4);
