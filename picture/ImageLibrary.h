@@ -15,6 +15,12 @@ class ImageLibrary {
 public:
     virtual ~ImageLibrary() = default;
     virtual PackedDib* readFileIntoDIB(const char* path) = 0;
+    // The picture as shown in a box of width x height device pixels, as
+    // ReadFileIntoFittedDIB gives it; a stand-in may read it whole.
+    virtual PackedDib* readFittedDIB(const char* path, int /*width*/, int /*height*/)
+    {
+        return readFileIntoDIB(path);
+    }
     virtual PackedDib* reduceDIB(PackedDib* dib, unsigned colours, int option) = 0;
     virtual platform::Palette* createDIBPalette(const PackedDib* dib) = 0;
     virtual void dibFree(PackedDib* dib) = 0;

@@ -5,6 +5,11 @@ PackedDib* ImgLibAdapter::readFileIntoDIB(const char* path)
     return ReadFileIntoDIB(path);
 }
 
+PackedDib* ImgLibAdapter::readFittedDIB(const char* path, int width, int height)
+{
+    return ReadFileIntoFittedDIB(path, width, height);
+}
+
 PackedDib* ImgLibAdapter::reduceDIB(PackedDib* dib, unsigned colours, int option)
 {
     return ReduceDIB(dib, colours, option);

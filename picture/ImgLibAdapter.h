@@ -6,6 +6,7 @@
 class ImgLibAdapter : public ImageLibrary {
 public:
     PackedDib* readFileIntoDIB(const char* path) override;
+    PackedDib* readFittedDIB(const char* path, int width, int height) override;
     PackedDib* reduceDIB(PackedDib* dib, unsigned colours, int option) override;
     platform::Palette* createDIBPalette(const PackedDib* dib) override;
     void dibFree(PackedDib* dib) override;

@@ -19,6 +19,9 @@ public:
     // it the current picture. False after the user was told why not; the
     // previous picture then stays as it was.
     virtual bool loadPicture(const char* path) = 0;
+    // The next loadPicture is a step back to the slide before the one on the
+    // screen, which the viewer may still hold; a presenter may ignore it.
+    virtual void stepBack() { }
     // The start of a show, before its first picture is decoded: covers the
     // screen with the black backdrop and gives it the keyboard, so that keys
     // typed from the Start on reach the show (the main window, hidden next,

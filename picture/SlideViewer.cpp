@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
@@ -63,20 +65,31 @@ platform::Screen SlideViewer::currentScreen() const
 
 bool SlideViewer::loadPicture(const char* path)
 {
+    const bool steppingBack = std::exchange(steppingBack_, false);
     // Only a regular file: a FIFO or a device must not hang the show.
     if (!platform::openRegularFile(path)) {
         showFailure(kFileOpenError, path);
         return false;
     }
-    DibPtr decoded(library_.readFileIntoDIB(path), DibDeleter { &library_ });
+    const platform::Screen screen = currentScreen();
+    // Kept pictures stand for a file only on a display without palettes,
+    // where a picture is shown as it was decoded.
+    const std::optional<platform::FileStamp> stamp = platform::fileStamp(path);
+    std::optional<RecentSlides::Key> key;
+    if (stamp && screen.depth > kPaletteDepth)
+        key = RecentSlides::Key { path, *stamp, screen.pixels };
+    DibPtr decoded(steppingBack && key ? recent_.take(*key) : nullptr, DibDeleter { &library_ });
+    if (!decoded)
+        decoded.reset(library_.readFittedDIB(path, screen.pixels.width, screen.pixels.height));
     if (!decoded) {
         platform::showCursorUntilVisible(cursor_);
         reportImageError(path);
         platform::hideCursorUntilHidden(cursor_);
         return false;
     }
-    releasePicture();
+    retirePicture();
     picture_ = std::move(decoded);
+    pictureKey_ = std::move(key);
     if (palette_) {
         imageWindow_.setPicture(nullptr, nullptr);
         palette_.reset();
@@ -125,9 +138,15 @@ void SlideViewer::paintFadeFrame(double share)
         fadeWindow_.paintFrame(share);
 }
 
+void SlideViewer::stepBack()
+{
+    steppingBack_ = true;
+}
+
 void SlideViewer::endPresentation()
 {
     releasePicture();
+    recent_.clear();
     imageWindow_.setPicture(nullptr, nullptr);
     fadeWindow_.forget();
     backdrop_->hide();
@@ -183,6 +202,18 @@ void SlideViewer::releasePicture()
         return;
     imageWindow_.setPicture(nullptr, nullptr);
     picture_.reset();
+    pictureKey_.reset();
+}
+
+void SlideViewer::retirePicture()
+{
+    if (!picture_)
+        return;
+    imageWindow_.setPicture(nullptr, nullptr);
+    if (pictureKey_)
+        recent_.keep(std::move(*pictureKey_), std::move(picture_));
+    picture_.reset();
+    pictureKey_.reset();
 }
 
 void SlideViewer::reportImageError(const char* path)

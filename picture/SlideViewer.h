@@ -8,6 +8,7 @@
 #include "picture/FadeWindow.h"
 #include "picture/ImageLibrary.h"
 #include "picture/ImageWindow.h"
+#include "picture/RecentSlides.h"
 #include "picture/SlidePresenter.h"
 #include "platform/Platform.h"
 
@@ -20,7 +21,9 @@
 // picture belongs to the viewer and is released with the library's dibFree,
 // the palette with its deletePalette; the image window only borrows them and
 // is cleared before either is released. The palette may outlive the picture
-// (endPresentation keeps it until the next load or the viewer's end).
+// (endPresentation keeps it until the next load or the viewer's end). The
+// pictures of the last slides replaced stay with the viewer too (see
+// stepBack), until the show ends.
 //
 // The platform services and the library are borrowed and must outlive the
 // viewer.
@@ -35,7 +38,9 @@ public:
     void presentOn(const platform::Screen& screen) override;
     void usePictureOptions(const ShowOptions& options) override;
     // Checks that path names a regular file that can be opened for reading,
-    // decodes it and adapts it to the display's colours. False after telling
+    // decodes it fitted to the screen (ReadFileIntoFittedDIB: a picture
+    // larger than the screen comes out as the screen shows it) and adapts it
+    // to the display's colours. False after telling
     // the user why not (no message for library codes other than out of
     // memory, bad pointer and unsupported type): picture, palette and image
     // window are then as they were. False too, without a message, when the
@@ -43,6 +48,11 @@ public:
     // viewer holds neither picture nor palette. Failure messages make the
     // cursor visible while they are up and leave it hidden.
     bool loadPicture(const char* path) override;
+    // The next loadPicture steps back to a slide shown a moment ago: when the
+    // viewer still keeps that slide's picture and the file is unchanged (the
+    // same size and modification time), the picture is shown without being
+    // decoded again. The file is opened all the same.
+    void stepBack() override;
     void beginPresentation() override;
     // After a fade, paints its last frame (the new slide alone) first, so
     // that nothing of the old slide is left on the screen.
@@ -79,6 +89,9 @@ private:
     DibPtr reduceToDisplay(DibPtr picture, int depth);
     PalettePtr makePalette(const PackedDib* picture);
     void releasePicture();
+    // Releases the picture, or keeps it among the recent slides when it may
+    // stand for its file again.
+    void retirePicture();
     void reportImageError(const char* path);
     void showFailure(const char* format, const char* path);
     void showMessage(const char* format, const char* path);
@@ -88,9 +101,12 @@ private:
     platform::MessageBoxes& boxes_;
     ImageLibrary& library_;
     // Declared so that they go in this order: the fade window, the image
-    // window, the backdrop, the picture, the palette.
+    // window, the backdrop, the picture, the kept pictures, the palette.
     PalettePtr palette_;
+    RecentSlides recent_;
     DibPtr picture_;
+    std::optional<RecentSlides::Key> pictureKey_; // what picture_ was made from, when it may be kept
+    bool steppingBack_ = false;
     int screenId_ = -1; // none: the primary
     std::unique_ptr<BackdropWindow> backdrop_;
     ImageWindow imageWindow_; // a child of the backdrop

@@ -125,10 +125,12 @@ void SlideShowRunner::processLine(ShowFile& file)
     }
     // The caption shows the path that opened: after the fallback, the bare name.
     timer_.waitAndShow(captionFor(picture.path, file));
-    if (state_.goBack)
+    if (state_.goBack) {
+        presenter_.stepBack();
         file.stepBack();
-    else
+    } else {
         file.nextLine();
+    }
 }
 
 std::string SlideShowRunner::captionFor(const std::string& path, const ShowFile& file) const
@@ -192,6 +194,7 @@ SlideShowRunner::PassEnd SlideShowRunner::holdLastSlide(ShowFile& file)
     if (!state_.goBack || timer_.stopRequested())
         return PassEnd::ShowOver;
     state_.running = 1;
+    presenter_.stepBack();
     file.stepBack();
     return PassEnd::SamePass;
 }

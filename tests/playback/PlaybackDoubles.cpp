@@ -1,6 +1,7 @@
 #include "PlaybackDoubles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "show/SlideShowFormat.h"
 
@@ -57,6 +58,8 @@ void RecordingPresenter::presentOn(const platform::Screen& screen)
 bool RecordingPresenter::loadPicture(const char* path)
 {
     loads.push_back(path);
+    if (std::exchange(steppingBack_, false))
+        steppedBackTo.push_back(path);
     journal_.push_back(std::string("load ") + path);
     if (onLoad)
         onLoad(path);

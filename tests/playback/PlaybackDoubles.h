@@ -83,6 +83,7 @@ public:
         loadsBeforeOptions = loads.size();
     }
     bool loadPicture(const char* path) override;
+    void stepBack() override { steppingBack_ = true; }
     void beginPresentation() override { journal_.push_back("beginPresentation"); }
     void showPicture() override;
     void beginFade() override;
@@ -96,6 +97,7 @@ public:
     std::map<std::string, std::uint32_t> decodeMsOf;
     std::uint32_t paintMs = 0; // time a slide takes to paint
     std::set<std::string> failing; // pictures that do not decode
+    std::vector<std::string> steppedBackTo; // each load announced as a step back
     std::function<void(const std::string&)> onLoad; // before the decode
     std::function<void()> onEnd; // at endPresentation
 
@@ -115,6 +117,7 @@ public:
     std::vector<double> fadeShares() const;
 
 private:
+    bool steppingBack_ = false;
     platform::scripted::ScriptedEventPump& pump_;
     Journal& journal_;
 };

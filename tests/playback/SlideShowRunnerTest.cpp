@@ -127,6 +127,7 @@ TEST(SlideShowRunner, BackspaceInTheFinalHoldGoesBackAndTheShowGoesOn)
     rig.run();
     EXPECT_EQ(rig.presenter.shownPaths(), (Paths { "a.bmp", "b.bmp", "a.bmp", "b.bmp" }));
     EXPECT_EQ(rig.presenter.shownTicks(), (Ticks { 0, 5000, 7000, 12000 }));
+    EXPECT_EQ(rig.presenter.steppedBackTo, (Paths { "a.bmp" }));
     EXPECT_EQ(restoredAt, 17000u);
     ASSERT_FALSE(rig.caption.paints.empty());
     EXPECT_EQ(rig.caption.paints.back().text, "***** loading previous slide *****");
