@@ -95,6 +95,24 @@ TEST(ShowOptionSources, Precedence)
         EXPECT_EQ(resolveShowOptions(c.profile, c.header, c.commandLine, c.restricted), c.expected) << c.name;
 }
 
+// Each of the look's options comes from the nearest source that names it
+// with a value it can read.
+TEST(ShowOptionSources, FadeAndCaptionTakeTheNearestReadableSource)
+{
+    const OptionTexts profile { { "fade", "500" }, { "caption", "name" }, { "caption-size", "5%" } };
+    const OptionTexts header { { "fade", "1200" }, { "caption", "title" } };
+    const OptionTexts commandLine { { "caption-size", "30pt" } };
+    ShowOptions expected;
+    expected.fadeMs = 1200; // the header over the profile
+    expected.captionParts = kCaptionName; // the header's text is no value: the profile's stands
+    expected.captionSize = { CaptionSize::Unit::Points, 30 }; // the command line over both
+    EXPECT_EQ(resolveShowOptions(profile, header, commandLine, false), expected);
+    expected = {};
+    expected.fadeMs = 1200;
+    expected.captionSize = { CaptionSize::Unit::Points, 30 };
+    EXPECT_EQ(resolveShowOptions(profile, header, commandLine, true), expected) << "restricted: no profile";
+}
+
 TEST(ShowOptionSources, ProfileNamesOnlyNonEmptyKeys)
 {
     platform::scripted::ScriptedPlatform sp;
