@@ -86,15 +86,17 @@ constexpr std::array kRows {
         parseSwitch<&ShowOptions::shuffle>, writeSwitch<&ShowOptions::shuffle> },
     ShowOptionRow { "reread", "Reads a looping show's file or folder again at the end of each pass.", true,
         parseSwitch<&ShowOptions::reread>, writeSwitch<&ShowOptions::reread> },
-    ShowOptionRow { "fade", "Crossfades from slide to slide over MS milliseconds (0 to 10000; 0 cuts).",
+    ShowOptionRow { "fade",
+        "Crossfades from slide to slide over this many milliseconds (0 to 10000; 0 cuts, the default).",
         false, parseFade, writeFade },
     ShowOptionRow { "caption",
-        "What the caption says of each slide: path, name, position (\"3 of 104\"), date (taken, from EXIF), "
-        "one or more separated by commas.",
+        "What the caption says of each slide with file names displayed: path (the default), name, "
+        "position (\"3 of 104\"), date (taken, from EXIF); one or more, separated by commas.",
         false, parseCaption, writeCaption },
     ShowOptionRow { "caption-size",
-        "The caption's size: points (24 or 24pt), a share of the screen's height (5%), or default.", false,
-        parseCaptionSizeOption, writeCaptionSize },
+        "The caption's size: points (24 or 24pt), a share of the screen's height (5%), or default (the "
+        "8-point strip).",
+        false, parseCaptionSizeOption, writeCaptionSize },
     ShowOptionRow { "colour-management",
         "0 shows pictures that carry a colour profile with their colours as stored, unconverted (default 1).",
         false, parseSwitch<&ShowOptions::colourManagement>, writeSwitch<&ShowOptions::colourManagement> },
