@@ -1,12 +1,26 @@
 #include "picture/FadeWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
 
-#include "picture/DeviceArea.h"
+namespace {
+
+// The logical rectangle that covers the device rectangle place on a screen
+// of that ratio.
+QRect logicalCover(const QRect& place, double ratio)
+{
+    const int left = int(std::floor(place.left() / ratio));
+    const int top = int(std::floor(place.top() / ratio));
+    const int right = int(std::ceil((place.left() + place.width()) / ratio));
+    const int bottom = int(std::ceil((place.top() + place.height()) / ratio));
+    return { left, top, right - left, bottom - top };
+}
+
+} // namespace
 
 FadeWindow::FadeWindow(QWidget* backdrop)
     : QWidget(backdrop)

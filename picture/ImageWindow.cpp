@@ -7,8 +7,6 @@
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
 
-#include "picture/DeviceArea.h"
-
 namespace {
 
 constexpr int kSmallestSide = 1; // a header side below this is fitted as this

@@ -111,8 +111,8 @@ void SlideViewer::showPicture()
         return;
     const platform::Screen screen = currentScreen();
     backdrop_->showCovering(screen);
-    if (fadeWindow_.isVisible())
-        fadeWindow_.paintFrame(1.0);
+    // Hidden first, so that the image window's paint (all of the screen) is
+    // not clipped by it.
     fadeWindow_.finish();
     imageWindow_.setPicture(picture_.get(), palette_.get());
     imageWindow_.fitToDesktop(picture_.get(), screen);

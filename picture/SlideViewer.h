@@ -54,8 +54,8 @@ public:
     // decoded again. The file is opened all the same.
     void stepBack() override;
     void beginPresentation() override;
-    // After a fade, paints its last frame (the new slide alone) first, so
-    // that nothing of the old slide is left on the screen.
+    // After a fade, the image window takes the screen over from the fade
+    // window in the same paint.
     void showPicture() override;
     // The fade's frames are painted by the fade window, above the image
     // window, from copies of the slides as they are on the screen (see

@@ -1,5 +1,8 @@
 #include <cstdlib>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
 #include "tests/picture/ViewerFixture.h"
 
 namespace viewer_test {
@@ -25,18 +28,27 @@ PackedDib* flat(int width, int height, std::uint32_t rgb)
     return makeTrueColour(width, height, std::vector<std::uint32_t>(std::size_t(width) * height, rgb));
 }
 
-// On a 40 x 30 screen the old slide (10 x 10) stands at (15, 10) and the new
-// one (20 x 6) comes in at (10, 12): they overlap, and each has a part of
-// the screen the other does not cover.
+// A screen of that many device pixels at the ratio Qt paints with (1, or 2
+// in the doubled run): 420 and 210 divide by 1.25, 1.5, 1.75 and 2.
+void useScreen(platform::scripted::ScriptedDisplay& display, int width, int height)
+{
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    display.setScreens(
+        { platform::scripted::makeScreen(1, { 0, 0, int(width / ratio), int(height / ratio) }, ratio) });
+}
+
+// On a 420 x 210 screen the old slide (100 x 100) stands at (160, 55) and
+// the new one (200 x 60) comes in at (110, 75): they overlap, and each has a
+// part of the screen the other does not cover. Places in device pixels.
 class FadeTest : public ViewerFixture {
 protected:
     FadeTest()
     {
-        platform.display.setSize(40, 30);
-        EXPECT_TRUE(load(flat(10, 10, kOld)));
+        useScreen(platform.display, 420, 210);
+        EXPECT_TRUE(load(flat(100, 100, kOld)));
         viewer->beginFade();
         viewer->showPicture();
-        EXPECT_TRUE(load(flat(20, 6, kNew)));
+        EXPECT_TRUE(load(flat(200, 60, kNew)));
     }
 
     // Checks every pixel of the screen against the mix at share.
@@ -54,8 +66,8 @@ protected:
         EXPECT_EQ(wrong, 0) << "at share " << share;
     }
 
-    const QRect oldPlace { 15, 10, 10, 10 };
-    const QRect newPlace { 10, 12, 20, 6 };
+    const QRect oldPlace { 160, 55, 100, 100 };
+    const QRect newPlace { 110, 75, 200, 60 };
 };
 
 TEST_F(FadeTest, FramesAtTheStartMiddleAndEndMixTheTwoSlidesInProportion)
@@ -75,23 +87,23 @@ TEST_F(FadeTest, FramesAtTheStartMiddleAndEndMixTheTwoSlidesInProportion)
 TEST_F(FadeTest, AFadeAfterTheShowEndedComesFromTheBareBackdrop)
 {
     viewer->endPresentation();
-    ASSERT_TRUE(load(flat(20, 6, kNew)));
+    ASSERT_TRUE(load(flat(200, 60, kNew)));
     viewer->beginFade();
     viewer->paintFadeFrame(0.5);
     const QImage screen = grabScreen();
-    EXPECT_TRUE(isMix(rgbAt(screen, 20, 14), kBlack, kNew, 0.5)) << std::hex << rgbAt(screen, 20, 14);
-    EXPECT_EQ(rgbAt(screen, 20, 11), kBlack) << "where only the old slide stood";
+    EXPECT_TRUE(isMix(rgbAt(screen, 200, 100), kBlack, kNew, 0.5)) << std::hex << rgbAt(screen, 200, 100);
+    EXPECT_EQ(rgbAt(screen, 200, 60), kBlack) << "where only the old slide stood";
 }
 
 TEST_F(FadeTest, AFadeOnAScreenOfAnotherSizeComesFromTheBareBackdrop)
 {
-    platform.display.setSize(60, 30);
+    useScreen(platform.display, 630, 210);
     viewer->beginFade();
     viewer->paintFadeFrame(0.5);
     const QImage screen = grabScreen();
-    // The new slide is centred on the wider screen, at (20, 12).
-    EXPECT_TRUE(isMix(rgbAt(screen, 30, 14), kBlack, kNew, 0.5)) << std::hex << rgbAt(screen, 30, 14);
-    EXPECT_EQ(rgbAt(screen, 25, 11), kBlack);
+    // The new slide is centred on the wider screen, at (215, 75).
+    EXPECT_TRUE(isMix(rgbAt(screen, 315, 100), kBlack, kNew, 0.5)) << std::hex << rgbAt(screen, 315, 100);
+    EXPECT_EQ(rgbAt(screen, 315, 60), kBlack);
 }
 
 } // namespace
