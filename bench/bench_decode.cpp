@@ -38,6 +38,9 @@
 #include <string>
 #include <vector>
 
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 #include <jxl/decode.h>
 #include <jxl/encode.h>
 #include <jxl/resizable_parallel_runner.h>
@@ -64,10 +67,14 @@ struct Picture {
     int width;
     int height;
     bool png;
+    // A JPEG with a restart marker every this many rows of MCUs (0: none),
+    // which the library decodes in strips on every core.
+    int restartRows = 0;
 };
 
 const Picture kPictures[] = {
     { "jpeg24mp", 6000, 4000, false },
+    { "jpeg24mp-restarts", 6000, 4000, false, 1 },
     { "jpeg2mp", 1728, 1152, false },
     { "png24mp", 6000, 4000, true },
     { "png2mp", 1728, 1152, true },
@@ -130,6 +137,35 @@ Bytes encodeJpeg(const QImage& image)
     return bytes;
 }
 
+// 4:2:0 through libjpeg's own interface, which writes restart markers.
+Bytes encodeJpegWithRestarts(const QImage& image, int restartRows)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, kJpegQuality, TRUE);
+    info.restart_in_rows = restartRows;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPLE*>(image.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(out, out + size);
+    std::free(out); // NOLINT(cppcoreguidelines-no-malloc): jpeg_mem_dest's buffer is the C library's
+    return bytes;
+}
+
 // The picture's file, made once per run in the temporary folder under a name
 // of this process's own, so that runs at the same time keep apart.
 const fs::path& pictureFile(const Picture& picture)
@@ -144,7 +180,8 @@ const fs::path& pictureFile(const Picture& picture)
     if (picture.png) {
         image.save(QString::fromStdString(path.string()), "PNG", kPngQuality);
     } else {
-        const Bytes jpeg = encodeJpeg(image);
+        const Bytes jpeg = picture.restartRows > 0 ? encodeJpegWithRestarts(image, picture.restartRows)
+                                                   : encodeJpeg(image);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     }

@@ -5,7 +5,11 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <turbojpeg.h>
@@ -13,6 +17,7 @@
 #include "imglib/Decoders.h"
 #include "imglib/ExifOrientation.h"
 #include "imglib/JpegFrame.h"
+#include "imglib/JpegStrips.h"
 
 namespace imglib {
 
@@ -24,6 +29,13 @@ constexpr std::size_t kOutputBytesPerPixel = 4;
 // busy for minutes; TurboJPEG's own scan limit.
 constexpr int kMaxScans = 500;
 constexpr int kWarningLevel = -1;
+// Below this many pixels a picture decodes in a few milliseconds, less than
+// what starting threads and copying strips would win.
+constexpr std::int64_t kMinStripPixels = std::int64_t(1) << 22;
+// Rows each strip keeps at the least, so that the row of MCUs of context
+// above and below it stays a small part of its work.
+constexpr std::int64_t kMinStripRows = 128;
+constexpr unsigned kMaxStripThreads = 16;
 
 // The header check of the TurboJPEG interface, which refuses sampling
 // factors it has no name for.
@@ -89,6 +101,128 @@ int decodeRows(jpeg_decompress_struct& info, ErrorTrap& trap, const PictureShape
     return kImgLibNoError;
 }
 
+// One strip of a picture being decoded on several threads.
+struct StripJob {
+    std::vector<std::uint8_t> jpeg; // the strip's own JPEG (jpegOfStrip)
+    JpegStrip strip;
+    std::uint32_t top = 0; // the picture row of the strip's first decoded row
+    J_COLOR_SPACE colours = JCS_EXT_BGRX;
+    RowSink* sink = nullptr;
+    std::mutex* sinkLock = nullptr;
+    bool decoded = false;
+};
+
+// The sink is handed rows under the lock; a row it takes as it is is
+// decoded straight into the block, outside the lock (no other thread
+// writes that row). Keeps no object with a destructor of its own: libjpeg
+// may leave it by longjmp.
+bool decodeStripRows(StripJob& job, std::uint8_t* scratch)
+{
+    jpeg_decompress_struct info {};
+    ErrorTrap trap {};
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = leave;
+    trap.manager.emit_message = noteMessage;
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, job.jpeg.data(), static_cast<unsigned long>(job.jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = job.colours;
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        const std::int64_t y = std::int64_t(job.top) + info.output_scanline;
+        const bool keep = y >= job.strip.keepFirst && y < job.strip.keepEnd && job.sink->wantsRow(y);
+        std::uint8_t* into = scratch;
+        if (keep) {
+            job.sinkLock->lock();
+            std::uint8_t* direct = job.sink->directRow(y);
+            job.sinkLock->unlock();
+            into = direct != nullptr ? direct : scratch;
+        }
+        JSAMPROW target = into;
+        if (jpeg_read_scanlines(&info, &target, 1) != 1)
+            break;
+        if (keep) {
+            job.sinkLock->lock();
+            job.sink->putRow(y, into);
+            job.sinkLock->unlock();
+        }
+    }
+    const bool whole = info.output_scanline == info.output_height && !trap.warned;
+    jpeg_destroy_decompress(&info);
+    return whole;
+}
+
+void decodeStrip(StripJob& job, std::size_t rowBytes)
+{
+    std::vector<std::uint8_t> scratch(rowBytes);
+    job.decoded = decodeStripRows(job, scratch.data());
+}
+
+unsigned stripThreads(const PictureShape& shape)
+{
+    if (shape.width * shape.height < kMinStripPixels)
+        return 1;
+    const auto cores = std::max(1U, std::thread::hardware_concurrency());
+    return unsigned(std::min<std::int64_t>({ cores, kMaxStripThreads, shape.height / kMinStripRows }));
+}
+
+// Runs every job, each on a thread of its own but the first, which runs on
+// this one; a job whose thread cannot be started (the address space is
+// limited) runs here too.
+void runStripJobs(std::vector<StripJob>& jobs, std::size_t rowBytes)
+{
+    std::vector<std::thread> threads;
+    std::vector<StripJob*> here { &jobs.front() };
+    for (std::size_t i = 1; i < jobs.size(); ++i) {
+        try {
+            threads.emplace_back(decodeStrip, std::ref(jobs[i]), rowBytes);
+        } catch (const std::system_error&) {
+            here.push_back(&jobs[i]);
+        }
+    }
+    for (StripJob* job : here)
+        decodeStrip(*job, rowBytes);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Decodes a JPEG whose restart intervals begin its rows of MCUs in strips on
+// several threads, bit for bit as one decode would. False, with the sink as
+// before, when the file cannot be cut, the picture is small, the sink wants
+// its rows in order, or a strip does not decode cleanly (a damaged file):
+// the caller then decodes it in one pass, with its own rules for damage.
+bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colours,
+    const PictureShape& shape, RowSink& sink)
+{
+    const unsigned threads = stripThreads(shape);
+    if (threads < 2)
+        return false;
+    const std::optional<JpegStripMap> map = mapJpegStrips(data, size);
+    if (!map)
+        return false;
+    const std::vector<JpegStrip> strips = cutJpegStrips(*map, threads);
+    if (strips.size() < 2 || sink.begin(shape) != kImgLibNoError)
+        return false;
+    if (!sink.takesRowsInAnyOrder()) {
+        sink.abandon();
+        return false;
+    }
+    std::mutex sinkLock;
+    std::vector<StripJob> jobs(strips.size());
+    for (std::size_t i = 0; i < strips.size(); ++i)
+        jobs[i] = { jpegOfStrip(data, *map, strips[i]), strips[i], strips[i].decodeFirst * map->mcuHeight,
+            colours, &sink, &sinkLock, false };
+    runStripJobs(jobs, std::size_t(shape.width) * kOutputBytesPerPixel);
+    if (std::all_of(jobs.begin(), jobs.end(), [](const StripJob& job) { return job.decoded; }))
+        return true;
+    sink.abandon();
+    return false;
+}
+
 } // namespace
 
 bool recognisesJpeg(PictureSource& source)
@@ -130,6 +264,10 @@ int readJpeg(PictureSource& source, RowSink& sink)
     shape.layout = cmyk ? PixelLayout::cmykInverted : PixelLayout::bgrx;
     shape.orientation = jpegOrientation(data, size);
     shape.workingBytes = jpegCoefficientBytes(data, size);
+    if (readInStrips(data, size, info.out_color_space, shape, sink)) {
+        jpeg_destroy_decompress(&info);
+        return kImgLibNoError;
+    }
     const int error = decodeRows(info, trap, shape, sink, row);
     // The rest of the file (trailing data, a missing end marker) is of no
     // interest once the rows are in.

@@ -43,6 +43,9 @@ public:
     void placeSparse(std::int64_t y, std::uint32_t first, std::uint32_t step, std::uint32_t count,
         const std::uint8_t* pixels) override;
     void finish() override;
+    // A quarter-turned picture's rows fill a band across the block's rows
+    // in the order they come.
+    bool takesRowsInAnyOrder() const override { return !turned_; }
 
 private:
     // The block row (upright pictures) or column (turned ones) that stored

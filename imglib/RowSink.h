@@ -90,6 +90,11 @@ public:
     // that does not and never hand it.
     bool wantsRow(std::int64_t y) const;
 
+    // True when whole rows may be handed in any order (see
+    // RowPlacement::takesRowsInAnyOrder). The sink itself is not thread-safe:
+    // a reader that decodes on several threads hands each row under a lock.
+    bool takesRowsInAnyOrder() const { return placement_ && placement_->takesRowsInAnyOrder(); }
+
     // Where stored row y may be decoded in place, in the picture's layout,
     // when the block takes it as it is (4-byte layouts at full width); null
     // otherwise. Hand it with putRow(y, that pointer) as any other row.

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace imglib {
+
+// Where a JPEG can be cut into horizontal strips that decode apart.
+//
+// A sequential (baseline or extended Huffman) 8-bit JPEG of one scan with a
+// restart interval resets its entropy decoder at every restart marker, so a
+// stretch of the data between two markers can be decoded without what comes
+// before it. Where a restart interval begins a row of MCUs, a copy of the
+// header (its frame height made that of the strip) followed by the data of
+// some whole rows of MCUs, its markers renumbered from the first, is a JPEG
+// of those rows. Decoded with one row of MCUs of context above and below
+// (fancy upsampling reads the chroma rows either side), its rows are those of
+// the whole picture bit for bit.
+//
+// Files without restart markers cannot be cut so: where a row of MCUs begins
+// in the data, and the DC predictions there, are known only after the
+// entropy decoding of every row above it, which is most of a decode's work.
+struct JpegStripMap {
+    std::size_t headerBytes = 0; // start of image to the end of the scan header
+    std::size_t heightOffset = 0; // the frame header's 16-bit height
+    std::uint32_t height = 0; // in pixels
+    std::uint32_t mcuHeight = 0; // in pixels
+    std::uint32_t mcuRows = 0;
+    // The rows of MCUs at which a restart interval begins, ascending, the
+    // first 0, with the offset in the file at which that interval's entropy
+    // data starts. The data of rows [rows[i], rows[j]) ends where interval
+    // rows[j] is announced (its marker), or at `dataEnd` for the last row.
+    std::vector<std::uint32_t> rows;
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> markerBefore; // the marker's offset, per entry
+    std::size_t dataEnd = 0; // the end-of-image marker
+};
+
+// The map of the JPEG in [jpeg, jpeg + size), or nothing when it cannot be
+// cut: not one sequential 8-bit scan of every component, no restart
+// interval, a restart marker missing or out of place, fill bytes before a
+// marker, no end-of-image marker right after the scan. Reads only within the
+// bytes.
+std::optional<JpegStripMap> mapJpegStrips(const std::uint8_t* jpeg, std::size_t size);
+
+// One strip: the rows of MCUs [decodeFirst, decodeEnd) are decoded, the
+// picture rows [keepFirst, keepEnd) of them kept (in pixels, of the whole
+// picture).
+struct JpegStrip {
+    std::uint32_t decodeFirst = 0;
+    std::uint32_t decodeEnd = 0;
+    std::uint32_t keepFirst = 0;
+    std::uint32_t keepEnd = 0;
+};
+
+// At most `count` strips that together keep every row once, in order, each
+// decoding one row of MCUs above and below what it keeps where the picture
+// has one. Fewer where restart intervals begin rows too seldom; one strip
+// (the whole picture) at the least.
+std::vector<JpegStrip> cutJpegStrips(const JpegStripMap& map, unsigned count);
+
+// The JPEG of `strip`: the header with the strip's height, the entropy data
+// of its rows with their restart markers renumbered, an end-of-image marker.
+std::vector<std::uint8_t> jpegOfStrip(
+    const std::uint8_t* jpeg, const JpegStripMap& map, const JpegStrip& strip);
+
+} // namespace imglib

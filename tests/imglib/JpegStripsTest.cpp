@@ -1,0 +1,172 @@
+// JPEG decoding in strips on several threads: the strips keep every row once,
+// and a picture decoded so is bit for bit the picture of one decode, for
+// every sampling and restart interval; files that cannot be cut decode as
+// before.
+
+#include <gtest/gtest.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <thread>
+
+#include <turbojpeg.h>
+
+#include "DibTestSupport.h"
+#include "PictureFixtures.h"
+#include "imglib/JpegStrips.h"
+
+namespace {
+
+using namespace imglib_test;
+
+constexpr int kQuality = 90;
+
+struct RestartCase {
+    const char* label;
+    int components; // 1 grey, 3 colour
+    int horizontal; // luma sampling factors (colour only)
+    int vertical;
+    int restartRows; // restart_in_rows, or 0
+    int restartMcus; // restart_interval, or 0
+};
+
+// `image` encoded through libjpeg's own interface, which can write restart
+// markers (TurboJPEG's cannot).
+Bytes encodeWithRestarts(const QImage& image, const RestartCase& with)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = with.components;
+    info.in_color_space = with.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, kQuality, TRUE);
+    if (with.components == 3) {
+        info.comp_info[0].h_samp_factor = with.horizontal;
+        info.comp_info[0].v_samp_factor = with.vertical;
+    }
+    info.restart_in_rows = with.restartRows;
+    info.restart_interval = unsigned(with.restartMcus);
+    jpeg_start_compress(&info, TRUE);
+    const QImage pixels
+        = image.convertToFormat(with.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPLE*>(pixels.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(out, out + size);
+    std::free(out); // NOLINT(cppcoreguidelines-no-malloc): jpeg_mem_dest's buffer is the C library's
+    return bytes;
+}
+
+// The one-pass decode of the same bytes, through TurboJPEG's own decoder.
+QImage decodedInOnePass(const Bytes& jpeg)
+{
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
+    QImage image(width, height, QImage::Format_RGB32);
+    tjDecompress2(handle, jpeg.data(), jpeg.size(), image.bits(), width, int(image.bytesPerLine()), height,
+        TJPF_BGRX, 0);
+    tjDestroy(handle);
+    return image;
+}
+
+// Large enough to be decoded in strips; odd sizes leave partial MCUs.
+constexpr int kWidth = 2111;
+constexpr int kHeight = 2037;
+
+TEST(JpegStrips, StripsKeepEveryRowOnceInOrderWithContextAroundThem)
+{
+    const QImage image = photoLike(kWidth, kHeight);
+    for (const RestartCase with : { RestartCase { "4:2:0, every row", 3, 2, 2, 1, 0 },
+             RestartCase { "4:4:4, every second row", 3, 1, 1, 2, 0 },
+             RestartCase { "4:2:0, an interval of 1.5 rows", 3, 2, 2, 0, 198 } }) {
+        const Bytes jpeg = encodeWithRestarts(image, with);
+        const auto map = imglib::mapJpegStrips(jpeg.data(), jpeg.size());
+        ASSERT_TRUE(map.has_value()) << with.label;
+        for (const unsigned count : { 1U, 2U, 7U, 16U, 1000U }) {
+            const auto strips = imglib::cutJpegStrips(*map, count);
+            ASSERT_FALSE(strips.empty());
+            EXPECT_LE(strips.size(), count) << with.label;
+            std::uint32_t next = 0;
+            for (const auto& strip : strips) {
+                EXPECT_EQ(strip.keepFirst, next) << with.label;
+                EXPECT_LT(strip.keepFirst, strip.keepEnd) << with.label;
+                const std::uint32_t decodedTop = strip.decodeFirst * map->mcuHeight;
+                const std::uint32_t decodedEnd = std::min(strip.decodeEnd * map->mcuHeight, map->height);
+                const bool top = strip.keepFirst == 0, bottom = strip.keepEnd == map->height;
+                EXPECT_LE(decodedTop + (top ? 0 : map->mcuHeight), strip.keepFirst) << with.label;
+                EXPECT_GE(decodedEnd, std::min(strip.keepEnd + (bottom ? 0 : map->mcuHeight), map->height))
+                    << with.label;
+                next = strip.keepEnd;
+            }
+            EXPECT_EQ(next, std::uint32_t(kHeight)) << with.label;
+        }
+    }
+}
+
+TEST(JpegStrips, AStripDecodedInPiecesIsTheOnePassDecodeBitForBit)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: pictures are decoded in one pass";
+    const QImage image = photoLike(kWidth, kHeight, 7);
+    const ScratchDir scratch;
+    for (const RestartCase with : {
+             RestartCase { "4:2:0, every row", 3, 2, 2, 1, 0 },
+             RestartCase { "4:2:2, every row", 3, 2, 1, 1, 0 },
+             RestartCase { "4:4:4, every row", 3, 1, 1, 1, 0 },
+             RestartCase { "4:4:0, every third row", 3, 1, 2, 3, 0 },
+             RestartCase { "grey, every row", 1, 1, 1, 1, 0 },
+             RestartCase { "4:2:0, half a row", 3, 2, 2, 0, 66 },
+             RestartCase { "4:2:0, an interval of 1.5 rows", 3, 2, 2, 0, 198 },
+         }) {
+        const Bytes jpeg = encodeWithRestarts(image, with);
+        ASSERT_TRUE(imglib::mapJpegStrips(jpeg.data(), jpeg.size()).has_value()) << with.label;
+        int error = 0;
+        const Dib dib = readDib(scratch.write("strips.jpg", jpeg), &error);
+        ASSERT_TRUE(dib) << with.label << ": code " << error;
+        EXPECT_EQ(maxChannelDifference(dibToImage(dib.get()), decodedInOnePass(jpeg)), 0) << with.label;
+    }
+}
+
+TEST(JpegStrips, FilesThatCannotBeCutDecodeAsBefore)
+{
+    const QImage image = photoLike(kWidth, kHeight, 3);
+    const RestartCase everyRow { "every row", 3, 2, 2, 1, 0 };
+    const Bytes withRestarts = encodeWithRestarts(image, everyRow);
+    Bytes misnumbered = withRestarts;
+    // The first restart marker renumbered: the map refuses the file.
+    const auto map = imglib::mapJpegStrips(withRestarts.data(), withRestarts.size());
+    ASSERT_TRUE(map.has_value());
+    misnumbered[map->markerBefore[1] + 1] = 0xD5;
+    const Bytes truncated(
+        withRestarts.begin(), withRestarts.begin() + std::ptrdiff_t(withRestarts.size() / 2));
+    struct Case {
+        const char* label;
+        Bytes jpeg;
+    };
+    const ScratchDir scratch;
+    for (const Case& file : { Case { "no restart markers", encodeWithRestarts(image, { "", 3, 2, 2, 0, 0 }) },
+             Case { "progressive", encodeJpeg(image, kQuality, -1, true) },
+             Case { "misnumbered", misnumbered }, Case { "truncated", truncated } }) {
+        const bool cut = imglib::mapJpegStrips(file.jpeg.data(), file.jpeg.size()).has_value();
+        EXPECT_FALSE(cut) << file.label;
+        const Dib dib = readDib(scratch.write("whole.jpg", file.jpeg));
+        ASSERT_TRUE(dib) << file.label;
+        EXPECT_EQ(maxChannelDifference(dibToImage(dib.get()), decodedInOnePass(file.jpeg)), 0) << file.label;
+    }
+}
+
+} // namespace
