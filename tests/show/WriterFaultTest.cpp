@@ -44,6 +44,17 @@ DistributionWriter::OutputFilter afterBytes(std::size_t budget, const std::funct
         [=](showformat::ByteSink& output) { return std::make_unique<BudgetSink>(output, budget, onSpent); };
 }
 
+// Takes every byte as written and lets none through to the output file.
+DistributionWriter::OutputFilter swallowEveryByte()
+{
+    return [](showformat::ByteSink&) {
+        struct Swallow : showformat::ByteSink {
+            bool write(std::string_view) override { return true; }
+        };
+        return std::make_unique<Swallow>();
+    };
+}
+
 // Picture lines "<stem><n><suffix>", n the length so far so that no two are
 // alike, until they hold at least `bytes` bytes.
 std::string pictureLines(std::size_t bytes, const std::string& stem, const std::string& suffix)
@@ -258,13 +269,7 @@ TEST_F(WriterFaultTest, KilledWhileItsErrorBoxIsUpLeavesNoTemporary)
     };
     const std::vector<Failure> failures {
         { "a failed write", afterBytes(3, [] { return false; }) },
-        { "a read-back that is no distribution file",
-            [](showformat::ByteSink&) {
-                struct Swallow : showformat::ByteSink {
-                    bool write(std::string_view) override { return true; }
-                };
-                return std::make_unique<Swallow>();
-            } },
+        { "a read-back that is no distribution file", swallowEveryByte() },
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.what);
@@ -287,12 +292,7 @@ TEST_F(WriterFaultTest, KilledWhileItsErrorBoxIsUpLeavesNoTemporary)
 TEST_F(WriterFaultTest, WrittenFileThatReadsBackAsAListIsReported)
 {
     // A file that, read back, holds no picture-section line.
-    writer.setOutputFilter([](showformat::ByteSink&) {
-        struct Swallow : showformat::ByteSink {
-            bool write(std::string_view) override { return true; }
-        };
-        return std::make_unique<Swallow>();
-    });
+    writer.setOutputFilter(swallowEveryByte());
     runCommandExpecting(
         { "Create distribution file for " + list + "?", "Error creating distribution file (3)." });
     EXPECT_EQ(readBytes(output), "") << "the written file stays on disk";
