@@ -1,6 +1,8 @@
 // What a crossfade costs, 24-megapixel slides on a 1920 x 1080 and on a
-// 3840 x 2160 screen (the argument is the screen's rows), on Qt's platform
-// (offscreen, or an X server with QT_QPA_PLATFORM=xcb):
+// 3840 x 2160 screen (the first argument is the screen's rows), on Qt's
+// platform (offscreen, or an X server with QT_QPA_PLATFORM=xcb); the second
+// argument is 1 when the library reads each slide fitted to the screen, as
+// the program's library does, 0 when it hands over the whole picture:
 // - BM_FadeFrame: one frame, painted and put on the screen (the old slide
 //   drawn, the new one blended over it at a share), next to
 // - BM_CutPaint: the one paint of a cut (showPicture), and
@@ -27,9 +29,10 @@ namespace {
 // and a second one loaded, as a show has them when a fade begins.
 class FadeBench {
 public:
-    explicit FadeBench(int rows)
+    FadeBench(int rows, bool fitted)
         : qt_({ "Lumaro", folder_.filePath("profile.ini").toStdString() })
         , display_(rows * 16 / 9, rows)
+        , library_(fitted)
         , viewer_(services(), library_)
     {
         QFile picture(folder_.filePath("slide.jpg"));
@@ -66,7 +69,7 @@ private:
 
 void BM_FadeFrame(benchmark::State& state)
 {
-    FadeBench bench(int(state.range(0)));
+    FadeBench bench(int(state.range(0)), state.range(1) != 0);
     if (!bench.ready()) {
         state.SkipWithError("the pictures did not load");
         return;
@@ -82,7 +85,7 @@ void BM_FadeFrame(benchmark::State& state)
 
 void BM_CutPaint(benchmark::State& state)
 {
-    FadeBench bench(int(state.range(0)));
+    FadeBench bench(int(state.range(0)), state.range(1) != 0);
     if (!bench.ready()) {
         state.SkipWithError("the pictures did not load");
         return;
@@ -95,7 +98,7 @@ void BM_CutPaint(benchmark::State& state)
 
 void BM_FadeBegin(benchmark::State& state)
 {
-    FadeBench bench(int(state.range(0)));
+    FadeBench bench(int(state.range(0)), state.range(1) != 0);
     if (!bench.ready()) {
         state.SkipWithError("the pictures did not load");
         return;
@@ -135,10 +138,10 @@ void BM_PlainBlend(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FadeFrame)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CutPaint)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FadeFrame)->ArgsProduct({ { 1080, 2160 }, { 1 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutPaint)->ArgsProduct({ { 1080, 2160 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBlend)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FadeBegin)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FadeBegin)->ArgsProduct({ { 1080, 2160 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
