@@ -102,6 +102,9 @@ constexpr std::array kRows {
         false, parseSwitch<&ShowOptions::colourManagement>, writeSwitch<&ShowOptions::colourManagement> },
     ShowOptionRow { "smooth", "Scales pictures down smoothly, averaging the pixels each screen pixel covers.",
         true, parseSwitch<&ShowOptions::smooth>, writeSwitch<&ShowOptions::smooth> },
+    ShowOptionRow { "clicker",
+        "Page Down and Page Up step forward and back during a show (presentation clickers).", true,
+        parseSwitch<&ShowOptions::clicker>, writeSwitch<&ShowOptions::clicker> },
 };
 
 } // namespace

@@ -31,6 +31,7 @@ struct ShowOptions {
     // Pictures larger than the screen are reduced by area averaging, not by
     // keeping every so many pixels.
     bool smooth = false;
+    bool clicker = false; // Page Down and Page Up act as Enter and Backspace during a show
 
     bool operator==(const ShowOptions&) const = default;
 };

@@ -34,4 +34,14 @@ struct ShowState {
     Flag waitArmed = 0; // a slide has been shown in this show, so the next one waits
     Flag paused = 0; // the show is paused
     Flag restricted = 0; // "lumrest.dst" could be opened at start; never changes after
+    // The delay given on the command line, in milliseconds (it may be under a
+    // second); -1: none, the settings' whole seconds count.
+    std::int32_t commandLineDelayMs = -1;
 };
+
+// The time each slide stays on the screen, in milliseconds.
+inline std::int64_t slideDelayMs(const ShowState& state)
+{
+    constexpr std::int64_t kMsPerSecond = 1000;
+    return state.commandLineDelayMs >= 0 ? state.commandLineDelayMs : state.settings.delay * kMsPerSecond;
+}

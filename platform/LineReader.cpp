@@ -115,4 +115,17 @@ bool LineReader::rewind()
     return std::fseek(file_.get(), 0, SEEK_SET) == 0;
 }
 
+long LineReader::position() const
+{
+    return file_ ? std::ftell(file_.get()) : -1;
+}
+
+bool LineReader::seek(long position)
+{
+    if (!file_ || position < 0)
+        return false;
+    std::clearerr(file_.get());
+    return std::fseek(file_.get(), position, SEEK_SET) == 0;
+}
+
 } // namespace platform

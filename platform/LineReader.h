@@ -74,6 +74,12 @@ public:
     // Back to the start of the file with both indicators cleared; false when
     // the stream cannot seek (or there is none).
     bool rewind();
+    // The position of the next read, in bytes from the start of the file;
+    // -1 when the stream cannot tell (or there is none).
+    long position() const;
+    // Goes to a position position() gave, both indicators cleared; false
+    // when the stream cannot seek (or there is none).
+    bool seek(long position);
     // Closes the stream now; the reader is then as if default-constructed.
     void close() { file_.reset(); }
 

@@ -1,5 +1,6 @@
 #include "playback/SlideShowRunner.h"
 
+#include <random>
 #include <string_view>
 
 #include "base/MessageText.h"
@@ -31,22 +32,53 @@ SlideShowRunner::SlideShowRunner(ShowState& state, ShowStartSettings& settings, 
     , services_(services)
     , screen_(services.display, presenter, caption, state.options.captionSize)
     , timer_(state, services.pump, services.light, caption, screen_)
+    , shuffle_(std::random_device {}())
 { }
 
 SlideShowRunner::~SlideShowRunner() = default;
 
-void SlideShowRunner::runSlideShow()
+bool SlideShowRunner::runSlideShow()
 {
     // During the final hold running is already clear, yet the show is still
     // on the stack: a Start then must not nest a second show inside it.
     if (state_.running || inProgress_)
-        return;
+        return false;
     settings_.pullSettings();
     if (!settings_.switchShowFile())
-        return;
-    ShowFile file(state_.file.showPath.str());
+        return false;
+    return play(state_.file.showPath.str(), state_.file.isDistribution != 0);
+}
+
+bool SlideShowRunner::runListShow(const std::string& listPath, std::function<void()> rereadSources)
+{
+    if (state_.running || inProgress_)
+        return false;
+    settings_.pullSettings();
+    // The show's messages name the file it plays; the current file is the
+    // panel's again afterwards.
+    const SlideShowFile current = state_.file;
+    state_.file.showPath = listPath;
+    state_.file.isDistribution = 0;
+    rereadSources_ = std::move(rereadSources);
+    const bool played = play(listPath, false);
+    rereadSources_ = nullptr;
+    state_.file = current;
+    return played;
+}
+
+void SlideShowRunner::remoteStep(RemoteStep step)
+{
+    if (inProgress_)
+        timer_.remoteStep(step);
+}
+
+bool SlideShowRunner::play(const std::string& path, bool isDistribution)
+{
+    ShowFile file(path, state_.options.shuffle ? &shuffle_ : nullptr);
     if (!file.isOpen())
-        return;
+        return false;
+    shuffle_.forget();
+    state_.file.isDistribution = isDistribution ? 1 : 0;
     inProgress_ = true;
     // The show's keys are captured from here to its end, not only while a
     // wait runs: keys typed while a picture decodes or left unread by a wait
@@ -66,6 +98,7 @@ void SlideShowRunner::runSlideShow()
     playPasses(file);
     endShow(file);
     inProgress_ = false;
+    return true;
 }
 
 void SlideShowRunner::requestStop()
@@ -175,6 +208,8 @@ SlideShowRunner::PassEnd SlideShowRunner::endPass(ShowFile& file)
 {
     if (!state_.running)
         return PassEnd::ShowOver;
+    if (state_.settings.loop && state_.options.reread)
+        return readShowAgain(file);
     if (file.readFailedInPass()) {
         reportReadError(file);
         return PassEnd::ShowOver;
@@ -197,6 +232,27 @@ SlideShowRunner::PassEnd SlideShowRunner::holdLastSlide(ShowFile& file)
     presenter_.stepBack();
     file.stepBack();
     return PassEnd::SamePass;
+}
+
+// Pictures added, removed or replaced since the pass began play from the
+// next. A show with no picture line now (emptied, vanished, unreadable)
+// waits a delay at a time, its keys active, and looks again.
+SlideShowRunner::PassEnd SlideShowRunner::readShowAgain(ShowFile& file)
+{
+    const bool isDistribution = state_.file.isDistribution != 0;
+    while (state_.running) {
+        if (rereadSources_)
+            rereadSources_();
+        if (file.reopen(state_.file.showPath.str())) {
+            file.countLines();
+            shuffle_.forget();
+            file.beginPass(isDistribution);
+            if (file.hasPictureLines())
+                return PassEnd::PassBegun;
+        }
+        timer_.idleOneDelay();
+    }
+    return PassEnd::ShowOver;
 }
 
 void SlideShowRunner::reportReadError(const ShowFile& file)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "playback/Caption.h"
 #include "playback/ShowHost.h"
 #include "playback/ShowScreen.h"
+#include "playback/ShuffleOrder.h"
 #include "playback/SlideTimer.h"
 #include "show/ShowStartSettings.h"
 
@@ -45,8 +47,20 @@ public:
     // The handler of the Start command. Returns at once while a show is in
     // progress; otherwise takes the settings, adopts the panel's file and,
     // when that file opens, plays it to its end. Reports its failures to the
-    // user.
-    void runSlideShow();
+    // user. True when a show was played.
+    bool runSlideShow();
+
+    // Plays a list made for this run (the pictures and folders of the command
+    // line) as Start plays the current file: the panel's settings are taken
+    // and stored, but the current file and the profile's show stay as they
+    // are. rereadSources (may be empty) writes the list at listPath afresh
+    // from its sources; a show that rereads calls it at each pass end. True
+    // when a show was played.
+    bool runListShow(const std::string& listPath, std::function<void()> rereadSources);
+
+    // A step from outside the keyboard, acting as its key (SlideTimer);
+    // nothing between shows.
+    void remoteStep(RemoteStep step);
 
     // True from the moment a show has opened its file until its end steps
     // are done, the final hold of a show without loop included (running is
@@ -62,8 +76,14 @@ public:
     void requestStop();
 
 private:
-    enum class PassEnd { ShowOver, NextPass, SamePass };
+    enum class PassEnd {
+        ShowOver,
+        NextPass,
+        SamePass,
+        PassBegun, // the next pass has begun already (a show read again)
+    };
 
+    bool play(const std::string& path, bool isDistribution);
     void resetFlags();
     void playPasses(ShowFile& file);
     void walkPictureLines(ShowFile& file);
@@ -74,6 +94,7 @@ private:
     void askToContinue(ShowFile& file, std::string message);
     PassEnd endPass(ShowFile& file);
     PassEnd holdLastSlide(ShowFile& file);
+    PassEnd readShowAgain(ShowFile& file);
     void reportReadError(const ShowFile& file);
     void endShow(ShowFile& file);
 
@@ -85,5 +106,7 @@ private:
     platform::Platform services_;
     ShowScreen screen_; // between the wait and the presenter
     SlideTimer timer_;
+    ShuffleOrder shuffle_;
+    std::function<void()> rereadSources_; // for the show in progress
     bool inProgress_ = false;
 };

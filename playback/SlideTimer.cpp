@@ -10,7 +10,6 @@ namespace {
 
 using platform::Message;
 
-constexpr std::int64_t kMsPerSecond = 1000;
 // The first wait of a call lasts at least this long, so that keys pressed
 // while the picture was decoded are read even when decoding took the delay.
 constexpr std::int32_t kFirstWaitFloorMs = 10;
@@ -46,11 +45,17 @@ bool rowMatches(const KeyRow& row, const Message& message)
 
 } // namespace
 
-KeyAction keyActionOf(const Message& message)
+KeyAction keyActionOf(const Message& message, bool clicker)
 {
     for (const KeyRow& row : kKeyTable) {
         if (rowMatches(row, message))
             return row.action;
+    }
+    if (clicker && message.kind == platform::kKeyDown) {
+        if (message.code == platform::vk::kPageDown)
+            return KeyAction::Next;
+        if (message.code == platform::vk::kPageUp)
+            return KeyAction::Previous;
     }
     return KeyAction::Pass;
 }
@@ -90,6 +95,7 @@ void SlideTimer::beginShow()
 {
     stopRequested_ = false;
     carried_ = CarriedKey::None;
+    remoteStep_.reset();
 }
 
 // A Backspace that cut the last fade short steps back now, its notice
@@ -104,6 +110,39 @@ bool SlideTimer::actOnCarriedPrevious()
     return true;
 }
 
+void SlideTimer::remoteStep(RemoteStep step)
+{
+    remoteStep_ = step;
+}
+
+void SlideTimer::idleOneDelay()
+{
+    const platform::PumpScope pumping(pump_);
+    const std::uint32_t start = pump_.tickCount();
+    const std::int64_t delay = std::max<std::int64_t>(slideDelayMs(state_), kIdleFloorMs);
+    while (state_.running && !stopRequested_) {
+        const std::int64_t left = delay - static_cast<std::uint32_t>(pump_.tickCount() - start);
+        if (left <= 0 && !state_.paused)
+            return;
+        const std::uint32_t timeout = left <= 0 ? kUntilMessage : static_cast<std::uint32_t>(left);
+        if (pump_.waitForInput(timeout, platform::wake::kAllInput) != platform::WaitResult::Input
+            && !state_.paused)
+            return;
+        QueueEnd end = takeRemoteStep();
+        if (end == QueueEnd::Drained)
+            end = readQueue();
+        if (end == QueueEnd::Drained)
+            continue;
+        // Nothing stands on the screen to go back from: a step back only
+        // looks again at once, as a step forward does.
+        if (state_.goBack) {
+            state_.goBack = 0;
+            caption_.hideWindow();
+        }
+        return;
+    }
+}
+
 SlideTimer::WaitEnd SlideTimer::waitOutDelay()
 {
     // An Enter that cut the last fade short ends this wait at once.
@@ -113,11 +152,20 @@ SlideTimer::WaitEnd SlideTimer::waitOutDelay()
     for (;;) {
         if (stopRequested_)
             return WaitEnd::ReturnNow;
+        switch (takeRemoteStep()) {
+        case QueueEnd::Next:
+            nextRequested = true;
+            break;
+        case QueueEnd::ReturnNow:
+            return WaitEnd::ReturnNow;
+        case QueueEnd::Drained:
+            break;
+        }
         if ((remaining <= 0 && !state_.paused) || nextRequested)
             return WaitEnd::Elapsed;
         const platform::WaitResult result
             = pump_.waitForInput(timeoutFor(remaining), platform::wake::kAllInput);
-        if (result != platform::WaitResult::Input && !state_.paused)
+        if (result != platform::WaitResult::Input && !state_.paused && !remoteStep_)
             return WaitEnd::Elapsed;
         switch (readQueue()) {
         case QueueEnd::Next:
@@ -139,23 +187,55 @@ SlideTimer::QueueEnd SlideTimer::readQueue()
 {
     Message message;
     while (pump_.peekMessage(message)) {
-        switch (keyActionOf(message)) {
-        case KeyAction::Stop:
-            state_.running = 0;
-            return QueueEnd::ReturnNow;
-        case KeyAction::Next:
-            return QueueEnd::Next;
-        case KeyAction::Previous:
-            askForPrevious();
-            return QueueEnd::ReturnNow;
-        case KeyAction::PauseToggle:
+        const KeyAction action = keyActionOf(message, state_.options.clicker);
+        if (action != KeyAction::Pass && action != KeyAction::PauseToggle)
+            return act(action);
+        if (action == KeyAction::PauseToggle)
             togglePause();
-            [[fallthrough]];
-        case KeyAction::Pass:
-            pump_.translateMessage(message);
-            pump_.dispatchMessage(message);
-            break;
-        }
+        pump_.translateMessage(message);
+        pump_.dispatchMessage(message);
+    }
+    // A remote step that came with the messages (its queued call was
+    // dispatched just now) is taken before the wait sleeps again.
+    return takeRemoteStep();
+}
+
+SlideTimer::QueueEnd SlideTimer::takeRemoteStep()
+{
+    if (!remoteStep_)
+        return QueueEnd::Drained;
+    const RemoteStep step = *remoteStep_;
+    remoteStep_.reset();
+    switch (step) {
+    case RemoteStep::Next:
+        return act(KeyAction::Next);
+    case RemoteStep::Previous:
+        return act(KeyAction::Previous);
+    case RemoteStep::PauseToggle:
+        togglePause();
+        return QueueEnd::Drained;
+    case RemoteStep::Stop:
+        return act(KeyAction::Stop);
+    }
+    return QueueEnd::Drained;
+}
+
+// What a show key does to the wait; the pause keys and the keys that pass are
+// handled where the message is read.
+SlideTimer::QueueEnd SlideTimer::act(KeyAction action)
+{
+    switch (action) {
+    case KeyAction::Stop:
+        state_.running = 0;
+        return QueueEnd::ReturnNow;
+    case KeyAction::Next:
+        return QueueEnd::Next;
+    case KeyAction::Previous:
+        askForPrevious();
+        return QueueEnd::ReturnNow;
+    case KeyAction::PauseToggle:
+    case KeyAction::Pass:
+        break;
     }
     return QueueEnd::Drained;
 }
@@ -166,7 +246,7 @@ SlideTimer::QueueEnd SlideTimer::readQueue()
 std::int32_t SlideTimer::remainingMs()
 {
     const auto elapsed = static_cast<std::int32_t>(pump_.tickCount() - shown_.lastShowTime);
-    const std::int64_t remaining = state_.settings.delay * kMsPerSecond - std::abs(std::int64_t { elapsed });
+    const std::int64_t remaining = slideDelayMs(state_) - std::abs(std::int64_t { elapsed });
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         remaining, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/BoundedText.h"
@@ -32,7 +33,13 @@ enum class KeyAction {
     Pass, // translated and dispatched
 };
 // The rows are tested in order; both message kinds where the key allows both.
-KeyAction keyActionOf(const platform::Message& message);
+// With clicker on, Page Down and Page Up (key-downs) act as Enter and
+// Backspace; otherwise they pass.
+KeyAction keyActionOf(const platform::Message& message, bool clicker = false);
+
+// A step asked of the show from outside the keyboard (another process, over
+// the single-instance channel): each acts as its key does.
+enum class RemoteStep { Next, Previous, PauseToggle, Stop };
 
 // The wait between two slides: the show's message pump. It lets the slide on
 // the screen finish its delay, measured from the tick count at which that
@@ -75,8 +82,21 @@ public:
     // Reset by beginShow.
     void requestStop();
     bool stopRequested() const { return stopRequested_; }
-    // Forgets the stop request of the previous show.
+    // Forgets the stop request and any remote step of the previous show.
     void beginShow();
+
+    // A remote step acts as its key would at that moment: in the current
+    // wait, or, when none runs (a picture is being decoded), in the next one,
+    // as a queued key would; a stop also ends a final hold or an empty wait.
+    // A later step replaces one not yet taken. The Qt wait wakes for posted
+    // work: call it from a queued call, or post one.
+    void remoteStep(RemoteStep step);
+
+    // Waits one delay (at least kIdleFloorMs) with nothing new shown, the
+    // show keys active: for a show that has no picture now and looks again.
+    // Next and Previous end it early; a stop key clears running.
+    void idleOneDelay();
+    static constexpr std::int32_t kIdleFloorMs = 200;
 
     const ShownSlide& shown() const { return shown_; }
 
@@ -94,6 +114,8 @@ private:
     bool captionShown() const;
     FadeEnd fadeIn();
     FadeEnd readFadeQueue();
+    QueueEnd takeRemoteStep();
+    QueueEnd act(KeyAction action);
     std::int32_t remainingMs();
     std::uint32_t timeoutFor(std::int32_t remainingMs) const;
     void askForPrevious();
@@ -109,4 +131,5 @@ private:
     ShownSlide shown_;
     bool stopRequested_ = false;
     CarriedKey carried_ = CarriedKey::None;
+    std::optional<RemoteStep> remoteStep_;
 };
