@@ -101,8 +101,129 @@ bool takeShowOptions(
 std::string helpText(const QCommandLineParser& parser)
 {
     QString text = parser.helpText();
-    text.replace(0, text.indexOf('\n'), QString("Usage: %1 [options] [SHOW-FILE | FOLDER]").arg(kProgram));
+    text.replace(0, text.indexOf('\n'),
+        QString("Usage: %1 [options] [SHOW-FILE | FOLDER]\n"
+                "       %1 --play [options] [PICTURE... | FOLDER... | -]\n"
+                "       %1 --next | --previous | --pause | --stop")
+            .arg(kProgram));
     return text.toStdString() + kHelpEpilogue;
+}
+
+// The program's own options besides the table's.
+struct OwnOptions {
+    QCommandLineOption play { { "p", "play" },
+        "Starts the show at once, as F8 does: the show given, or one made of the pictures, the folders and "
+        "the paths read from standard input (-) given." };
+    QCommandLineOption exit { "exit", "With --play: ends the program when the show ends (status 1 when it could "
+                                      "not start)." };
+    QCommandLineOption recursive { "recursive", "With --play: the pictures of subfolders too, depth first." };
+    QCommandLineOption null { "null", "With --play -: the paths on standard input end with NUL, not a line end." };
+    QCommandLineOption delay { "delay", "Each slide stays SECONDS (0 to 999, fractions allowed: 0.5).",
+        "SECONDS" };
+    QCommandLineOption next { "next", "Tells the running copy's show to go to the next slide, as Enter." };
+    QCommandLineOption previous { "previous", "Tells the running copy's show to go back a slide, as Backspace." };
+    QCommandLineOption pause { "pause", "Tells the running copy's show to pause or resume, as Space." };
+    QCommandLineOption stop { "stop", "Tells the running copy's show to stop, as Esc." };
+
+    void addTo(QCommandLineParser& parser) const
+    {
+        for (const QCommandLineOption* option : { &play, &exit, &recursive, &null, &delay, &next, &previous, &pause, &stop })
+            parser.addOption(*option);
+    }
+};
+
+bool fail(CommandLine& result, const std::string& problem)
+{
+    result.action = CommandLine::Action::Fail;
+    result.text = usageError(problem);
+    return false;
+}
+
+bool takeRemoteStep(const QCommandLineParser& parser, const OwnOptions& own, CommandLine& result)
+{
+    const std::pair<const QCommandLineOption*, const char*> steps[]
+        = { { &own.next, "next" }, { &own.previous, "previous" }, { &own.pause, "pause" }, { &own.stop, "stop" } };
+    for (const auto& [option, word] : steps) {
+        if (!parser.isSet(*option))
+            continue;
+        if (!result.remoteStep.empty())
+            return fail(result, "give one of --next, --previous, --pause and --stop");
+        result.remoteStep = word;
+    }
+    if (result.remoteStep.empty())
+        return true;
+    if (parser.isSet(own.play) || !parser.positionalArguments().isEmpty())
+        return fail(result, "--" + result.remoteStep + " goes to the running copy alone: no paths, no --play");
+    result.action = CommandLine::Action::SendStep;
+    return true;
+}
+
+bool takeOwnOptions(const QCommandLineParser& parser, const OwnOptions& own, CommandLine& result)
+{
+    if (parser.isSet(own.delay)) {
+        const std::string text = argumentBytes(parser.value(own.delay));
+        const std::optional<int> delay = commandLineDelayMs(text);
+        if (!delay)
+            return fail(result, "--delay: not a delay in seconds from 0 to 999: " + text);
+        result.delayMs = *delay;
+    }
+    result.play.play = parser.isSet(own.play);
+    result.play.exitAfter = parser.isSet(own.exit);
+    result.play.recursive = parser.isSet(own.recursive);
+    result.play.nulSeparated = parser.isSet(own.null);
+    if (result.play.exitAfter && !result.play.play)
+        return fail(result, "--exit goes with --play");
+    return takeRemoteStep(parser, own, result);
+}
+
+bool holdsShowFile(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::is_regular_file(folder / "lumaro.dst", error) || fs::is_regular_file(folder / "lumrest.dst", error);
+}
+
+// One argument as the place to start in (a show file, or a folder), as a start
+// without --play takes it.
+bool takePlace(const std::string& path, CommandLine& result)
+{
+    const std::optional<StartPlace> place = startPlaceOf(path, result.text);
+    if (!place) {
+        result.action = CommandLine::Action::Fail;
+        return false;
+    }
+    result.place = *place;
+    result.path = place->showFile.empty() ? place->folder : place->showFile;
+    return true;
+}
+
+// With --play one argument keeps its meaning when it is a show file or a
+// folder holding a show; anything else is a source of a show made for the run.
+void takePlayArguments(const std::vector<std::string>& paths, const PictureTest& isPicture, CommandLine& result)
+{
+    if (paths.size() == 1 && paths.front() != "-") {
+        std::error_code error;
+        const fs::file_status status = fs::status(paths.front(), error);
+        const bool showFolder = fs::is_directory(status) && holdsShowFile(paths.front());
+        const bool showFile = fs::is_regular_file(status) && !(isPicture && isPicture(paths.front()));
+        if (showFolder || showFile || status.type() == fs::file_type::not_found) {
+            takePlace(paths.front(), result);
+            return;
+        }
+    }
+    result.play.sources = paths;
+}
+
+void takeArguments(const QCommandLineParser& parser, const PictureTest& isPicture, CommandLine& result)
+{
+    std::vector<std::string> paths;
+    for (const QString& argument : parser.positionalArguments())
+        paths.push_back(argumentBytes(argument));
+    if (result.play.play)
+        takePlayArguments(paths, isPicture, result);
+    else if (paths.size() > 1)
+        fail(result, "give one show file or folder at most (or --play)");
+    else if (paths.size() == 1)
+        takePlace(paths.front(), result);
 }
 
 } // namespace
@@ -137,7 +258,34 @@ std::optional<StartPlace> startPlaceOf(const std::string& path, std::string& err
     return std::nullopt;
 }
 
-CommandLine parseCommandLine(int argc, const char* const* argv)
+std::optional<int> commandLineDelayMs(const std::string& text)
+{
+    constexpr int kMaxSeconds = 999;
+    constexpr int kMsPerSecond = 1000;
+    std::size_t at = 0;
+    long long whole = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && whole <= kMaxSeconds)
+        whole = whole * 10 + (text[at++] - '0');
+    const std::size_t wholeDigits = at;
+    long long thousandths = 0;
+    std::size_t fractionDigits = 0;
+    if (at < text.size() && text[at] == '.') {
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++fractionDigits) {
+            if (fractionDigits < 3)
+                thousandths = thousandths * 10 + (text[at] - '0');
+        }
+        for (std::size_t pad = fractionDigits; pad < 3; ++pad)
+            thousandths *= 10;
+    }
+    if (at != text.size() || wholeDigits + fractionDigits == 0 || whole > kMaxSeconds)
+        return std::nullopt;
+    const long long ms = whole * kMsPerSecond + thousandths;
+    if (ms > kMaxSeconds * kMsPerSecond)
+        return std::nullopt;
+    return static_cast<int>(ms);
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv, const PictureTest& isPicture)
 {
     const SplitArguments split = splitQtOptions(argc, argv);
     QStringList arguments { kProgram };
@@ -154,8 +302,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     for (const QCommandLineOption& option : showOptions) {
         parser.addOption(option);
     }
+    const OwnOptions own;
+    own.addTo(parser);
     parser.addPositionalArgument("PATH",
-        "A slide-show file (a list or a distribution file) to open, or a folder to start in.",
+        "A slide-show file (a list or a distribution file) to open, or a folder to start in; with --play also "
+        "pictures, folders of pictures and - (standard input).",
         "[SHOW-FILE | FOLDER]");
 
     CommandLine result;
@@ -174,17 +325,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         result.text = std::string(kWindowTitle) + " " + LUMARO_VERSION + "\n";
     } else if (!takeShowOptions(parser, showOptions, result)) {
         result.action = CommandLine::Action::Fail;
-    } else if (parser.positionalArguments().size() > 1) {
-        result.action = CommandLine::Action::Fail;
-        result.text = usageError("give one show file or folder at most");
-    } else if (parser.positionalArguments().size() == 1) {
-        const std::string path = argumentBytes(parser.positionalArguments().first());
-        if (auto place = startPlaceOf(path, result.text)) {
-            result.place = *place;
-            result.path = place->showFile.empty() ? place->folder : place->showFile;
-        } else {
-            result.action = CommandLine::Action::Fail;
-        }
+    } else if (takeOwnOptions(parser, own, result) && result.action == CommandLine::Action::Run) {
+        takeArguments(parser, isPicture, result);
     }
     return result;
 }

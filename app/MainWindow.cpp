@@ -42,7 +42,7 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
 } // namespace
 
 MainWindow::MainWindow(
-    platform::Platform services, std::string_view startShowFile, const OptionTexts& commandLineOptions)
+    platform::Platform services, std::string_view startShowFile, const OptionTexts& commandLineOptions, bool quietStart)
     : services_(services)
 {
     const auto command = [this](int number) { onCommand(number); };
@@ -62,7 +62,7 @@ MainWindow::MainWindow(
     settings_ = std::make_unique<SettingsController>(state_, *controlPanel_, services_);
     runner_ = std::make_unique<SlideShowRunner>(state_, *settings_, *this, *captionBar_, *viewer_, services_);
     settings_->setCommandLineOptions(commandLineOptions);
-    settings_->loadSettings(startShowFile);
+    settings_->loadSettings(startShowFile, !quietStart);
     writer_ = std::make_unique<DistributionWriter>(state_, services_, *settings_);
     warnColourDepth();
     activate();
@@ -181,14 +181,40 @@ void MainWindow::onCommand(int command)
     }
 }
 
-void MainWindow::runSlideShow()
+bool MainWindow::runSlideShow()
 {
-    runner_->runSlideShow();
+    const bool played = runner_->runSlideShow();
+    closeIfAsked();
+    return played;
+}
+
+void MainWindow::closeIfAsked()
+{
     if (closePending_) {
         // Queued: the handler that started the show (a panel button, say) is
         // still on the stack and must not lose its widget under it.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
+}
+
+bool MainWindow::startShow()
+{
+    return controlPanel_ && runSlideShow();
+}
+
+bool MainWindow::startListShow(const std::string& listPath, std::function<void()> rereadSources)
+{
+    if (!controlPanel_)
+        return false;
+    const bool played = runner_->runListShow(listPath, std::move(rereadSources));
+    closeIfAsked();
+    return played;
+}
+
+void MainWindow::remoteStep(RemoteStep step)
+{
+    if (runner_)
+        runner_->remoteStep(step);
 }
 
 void MainWindow::onCreateDistributionFile()

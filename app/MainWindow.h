@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <QtWidgets/QMainWindow>
@@ -10,6 +12,7 @@
 #include "picture/ImgLibAdapter.h"
 #include "platform/Platform.h"
 #include "playback/ShowHost.h"
+#include "playback/SlideTimer.h"
 
 class CaptionBar;
 class ControlPanel;
@@ -37,8 +40,10 @@ public:
     // warning; the window is still hidden on return. In full mode a non-empty
     // startShowFile is the current show in place of the profile's; the
     // command line's options rank over the header's and the profile's.
+    // With quietStart a current file that does not open is not told (the
+    // command line has made the show this run plays).
     explicit MainWindow(platform::Platform services, std::string_view startShowFile = {},
-        const OptionTexts& commandLineOptions = {});
+        const OptionTexts& commandLineOptions = {}, bool quietStart = false);
     ~MainWindow() override;
 
     // The message map: Start, Create Distribution File and About; any other
@@ -51,6 +56,14 @@ public:
 
     // Whether a show's run loop is on the stack.
     bool showInProgress() const;
+
+    // Start as F8 does; true when a show was played (it has ended on return).
+    bool startShow();
+    // Plays a list made for this run in place of the current file
+    // (SlideShowRunner::runListShow); true when a show was played.
+    bool startListShow(const std::string& listPath, std::function<void()> rereadSources);
+    // A step sent by another process, acting as its key; nothing between shows.
+    void remoteStep(RemoteStep step);
     // After the working folder has changed under an idle window: a non-empty
     // showFile becomes the current show as if chosen with Browse; otherwise
     // the current show is opened afresh in the new folder (a relative path now
@@ -81,7 +94,8 @@ private:
     void centreOnPrimaryScreen();
     void warnColourDepth();
 
-    void runSlideShow();
+    bool runSlideShow();
+    void closeIfAsked();
     void onCreateDistributionFile();
     void onAbout();
     void onInitMenuPopup(QMenu& popup);

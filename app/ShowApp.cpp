@@ -29,14 +29,15 @@ ShowApp::~ShowApp()
     }
 }
 
-ShowApp::StartUp ShowApp::startUp(
-    const std::string& handOverPath, const std::string& startShowFile, const OptionTexts& commandLineOptions)
+ShowApp::StartUp ShowApp::startUp(const std::string& handOverPath, const std::string& startShowFile,
+    const OptionTexts& commandLineOptions, bool quietStart)
 {
     QCoreApplication::setOrganizationName(profile::kRoot);
     QCoreApplication::setApplicationName(kWindowTitle);
     // The socket listens before the window exists, so a start made during the
     // construction (while the colour warning waits for an answer, say) does
     // not become a second copy.
+    singleInstance_.setStepHandler([this](const std::string& step) { onStep(step); });
     switch (singleInstance_.start(handOverPath, [this](const std::string& path) { onLaterStart(path); })) {
     case platform::SingleInstance::Start::First:
         break;
@@ -52,10 +53,47 @@ ShowApp::StartUp ShowApp::startUp(
     // backdrop among them, carries the program's.
     QApplication::setWindowIcon(window_resources::mainIcon());
     mainWindow_ = std::make_unique<MainWindow>(services_, startShowFile, commandLineOptions);
+    mainWindow_ = std::make_unique<MainWindow>(services_, startShowFile, commandLineOptions, quietStart);
     mainWindow_->show();
     mainWindow_->repaint();
     QCoreApplication::instance()->installEventFilter(this);
     return StartUp::Running;
+}
+
+void ShowApp::followCommandLine(const CommandLine& commandLine, PictureRecogniser recognises)
+{
+    if (!mainWindow_)
+        return;
+    // The header's delay holds in restricted mode, as its other settings do.
+    if (!mainWindow_->state().restricted)
+        mainWindow_->state().commandLineDelayMs = commandLine.delayMs;
+    if (!commandLine.play.play)
+        return;
+    commandLineShow_ = std::make_unique<CommandLineShow>(commandLine.play, std::move(recognises));
+    const bool exitAfter = commandLine.play.exitAfter;
+    QMetaObject::invokeMethod(
+        this, [this, exitAfter] { playAtStart(exitAfter); }, Qt::QueuedConnection);
+}
+
+void ShowApp::playAtStart(bool exitAfter)
+{
+    if (!mainWindow_)
+        return;
+    const ShowState& state = mainWindow_->state();
+    const bool played = commandLineShow_->play(*mainWindow_, state.settings.loop && state.options.reread);
+    if (exitAfter)
+        QCoreApplication::exit(played ? 0 : 1);
+}
+
+void ShowApp::onStep(const std::string& step)
+{
+    const std::pair<const char*, RemoteStep> steps[]
+        = { { "next", RemoteStep::Next }, { "previous", RemoteStep::Previous },
+              { "pause", RemoteStep::PauseToggle }, { "stop", RemoteStep::Stop } };
+    for (const auto& [word, remote] : steps) {
+        if (mainWindow_ && step == word)
+            mainWindow_->remoteStep(remote);
+    }
 }
 
 // A restricted copy keeps the folder its show was handed out in: its mode was

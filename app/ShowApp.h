@@ -5,6 +5,8 @@
 
 #include <QtCore/QObject>
 
+#include "app/CommandLine.h"
+#include "app/CommandLineShow.h"
 #include "app/FunctionKeyRouter.h"
 #include "base/ShowOptions.h"
 #include "platform/Platform.h"
@@ -38,8 +40,15 @@ public:
     // with startShowFile (absolute; empty: the profile's) as its show in full
     // mode, and commandLineOptions ranked over the header's and the profile's.
     // The working folder is already the one to start in.
+    // quietStart: as MainWindow's.
     StartUp startUp(const std::string& handOverPath = {}, const std::string& startShowFile = {},
-        const OptionTexts& commandLineOptions = {});
+        const OptionTexts& commandLineOptions = {}, bool quietStart = false);
+
+    // After a successful startUp: what the command line asks of the first
+    // copy beyond its place: its delay and, with --play, the show started at
+    // once (from the event loop); with --exit the program then ends, status
+    // 0, or 1 when the show could not start.
+    void followCommandLine(const CommandLine& commandLine, PictureRecogniser recognises);
 
     // Null before a successful startUp.
     MainWindow* mainWindow() const { return mainWindow_.get(); }
@@ -51,6 +60,8 @@ protected:
 private:
     void routeFunctionKeys(const QKeyEvent& key);
     void onLaterStart(const std::string& path);
+    void onStep(const std::string& step);
+    void playAtStart(bool exitAfter);
     void bringMainWindowForward();
     bool busy() const;
 
@@ -58,4 +69,5 @@ private:
     platform::SingleInstance singleInstance_;
     FunctionKeyRouter router_;
     std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<CommandLineShow> commandLineShow_;
 };

@@ -10,6 +10,8 @@
 #include "app/MainWindow.h"
 #include "app/QtOptions.h"
 #include "app/ShowApp.h"
+#include "imglib/PictureRecognition.h"
+#include "platform/SingleInstance.h"
 #include "platform/QtPlatform.h"
 #include "res/Commands.h"
 #include "res/Resources.h"
@@ -19,6 +21,8 @@ namespace {
 // Status of a start that found a running copy holding the lock that never
 // answered: this process runs no second copy.
 constexpr int kNoAnswerStatus = 1;
+// Status of a remote step that found no running copy to take it.
+constexpr int kNoCopyStatus = 1;
 constexpr const char* kDesktopEntry = "org.tessaline.Lumaro";
 
 // The command line's own answers and errors, given before any window system
@@ -28,6 +32,11 @@ std::optional<int> answerCommandLine(const CommandLine& commandLine)
     switch (commandLine.action) {
     case CommandLine::Action::Run:
         break;
+    case CommandLine::Action::SendStep:
+        if (platform::SingleInstance::sendStep(kWindowTitle, commandLine.remoteStep))
+            return 0;
+        std::fprintf(stderr, "lumaro: --%s: no running copy of Lumaro to tell\n", commandLine.remoteStep.c_str());
+        return kNoCopyStatus;
     case CommandLine::Action::PrintHelp:
     case CommandLine::Action::PrintVersion:
         std::fputs(commandLine.text.c_str(), stdout);
@@ -48,7 +57,8 @@ std::optional<int> answerCommandLine(const CommandLine& commandLine)
 
 int main(int argc, char** argv)
 {
-    const CommandLine commandLine = parseCommandLine(argc, argv);
+    CommandLine commandLine
+        = parseCommandLine(argc, argv, [](const std::string& path) { return ImgLibRecognises(path.c_str()); });
     if (const std::optional<int> status = answerCommandLine(commandLine)) {
         return *status;
     }
@@ -61,8 +71,11 @@ int main(int argc, char** argv)
     platform::QtPlatform qtPlatform({ kWindowTitle, {} });
     ShowApp showApp(qtPlatform.services());
     qtPlatform.setDialogParent([&showApp] { return static_cast<QWidget*>(showApp.mainWindow()); });
-    switch (showApp.startUp(commandLine.path, commandLine.place.showFile, commandLine.options)) {
+    const bool showMadeForRun = !commandLine.play.sources.empty();
+    switch (showApp.startUp(commandLine.path, commandLine.place.showFile, commandLine.options, showMadeForRun)) {
     case ShowApp::StartUp::Running:
+        CommandLineShow::expandStandardInput(commandLine.play, stdin);
+        showApp.followCommandLine(commandLine, [](const std::string& path) { return ImgLibRecognises(path.c_str()); });
         return application.exec();
     case ShowApp::StartUp::HandedOver:
         return 0;

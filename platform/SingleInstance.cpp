@@ -24,9 +24,11 @@ namespace platform {
 namespace {
 
 // A request is "raise\n" alone, or "open\n" and a path ended by a NUL byte
-// (a path may hold any other byte, a line break among them).
+// (a path may hold any other byte, a line break among them), or "step\n" and
+// a step's word ended the same way.
 const QByteArray kRaiseRequest = "raise\n";
 const QByteArray kOpenRequest = "open\n";
+const QByteArray kStepRequest = "step\n";
 constexpr qsizetype kMaxPathBytes = 4096;
 constexpr int kConnectTimeoutMs = 2000;
 // How long a request may take to arrive whole before its connection is dropped.
@@ -68,21 +70,21 @@ bool peerIsSameUser(qintptr descriptor)
 #endif
 }
 
-QByteArray encodeRequest(std::string_view path)
+QByteArray encodeRequest(std::string_view path, const QByteArray& kind = kOpenRequest)
 {
     if (path.empty()) {
         return kRaiseRequest;
     }
-    return kOpenRequest + QByteArray(path.data(), static_cast<qsizetype>(path.size())) + '\0';
+    return kind + QByteArray(path.data(), static_cast<qsizetype>(path.size())) + '\0';
 }
 
 enum class Parse { Incomplete, Complete, Invalid };
 
-// Reads a request from the bytes received so far; on Complete, path holds
-// the path it carries (empty for a plain raise).
-Parse parseRequest(const QByteArray& bytes, std::string& path)
+// Reads a request from the bytes received so far; on Complete, kind is the
+// request's and path holds what it carries (empty for a plain raise).
+Parse parseRequest(const QByteArray& bytes, QByteArray& kindFound, std::string& path)
 {
-    for (const QByteArray& kind : { kRaiseRequest, kOpenRequest }) {
+    for (const QByteArray& kind : { kRaiseRequest, kOpenRequest, kStepRequest }) {
         const qsizetype common = std::min(bytes.size(), kind.size());
         if (bytes.left(common) != kind.left(common)) {
             continue;
@@ -90,6 +92,7 @@ Parse parseRequest(const QByteArray& bytes, std::string& path)
         if (bytes.size() < kind.size()) {
             return Parse::Incomplete;
         }
+        kindFound = kind;
         if (kind == kRaiseRequest) {
             return bytes.size() == kind.size() ? Parse::Complete : Parse::Invalid;
         }
@@ -115,6 +118,7 @@ struct SingleInstance::Impl {
     int lockDescriptor = -1;
     std::unique_ptr<QLocalServer> server;
     RequestHandler onRequest;
+    StepHandler onStep;
 
     ~Impl()
     {
@@ -152,14 +156,16 @@ struct SingleInstance::Impl {
     }
 
     // True when a running copy of this user took the request.
-    bool handOver(std::string_view path) const
+    bool handOver(std::string_view path) const { return send(encodeRequest(path)); }
+
+    bool send(const QByteArray& request) const
     {
         QLocalSocket socket;
         socket.connectToServer(qName());
         if (!socket.waitForConnected(kConnectTimeoutMs) || !peerIsSameUser(socket.socketDescriptor())) {
             return false;
         }
-        socket.write(encodeRequest(path));
+        socket.write(request);
         const bool written = socket.waitForBytesWritten(kConnectTimeoutMs) || socket.bytesToWrite() == 0;
         socket.disconnectFromServer();
         return written;
@@ -192,14 +198,18 @@ struct SingleInstance::Impl {
         auto consume = [this, socket, received] {
             received->append(socket->readAll());
             std::string path;
-            const Parse parse = parseRequest(*received, path);
+            QByteArray kind;
+            const Parse parse = parseRequest(*received, kind, path);
             if (parse == Parse::Incomplete) {
                 return;
             }
             socket->disconnectFromServer();
             // From the event loop, not from inside the socket's signal: the
             // handler may open a modal box, and the socket goes meanwhile.
-            if (parse == Parse::Complete && onRequest) {
+            if (parse == Parse::Complete && kind == kStepRequest) {
+                QMetaObject::invokeMethod(
+                    server.get(), [this, path] { if (onStep) onStep(path); }, Qt::QueuedConnection);
+            } else if (parse == Parse::Complete && onRequest) {
                 QMetaObject::invokeMethod(
                     server.get(), [this, path] { onRequest(path); }, Qt::QueuedConnection);
             }
@@ -217,6 +227,18 @@ SingleInstance::SingleInstance(std::string_view title)
 }
 
 SingleInstance::~SingleInstance() = default;
+
+void SingleInstance::setStepHandler(StepHandler onStep)
+{
+    impl_->onStep = std::move(onStep);
+}
+
+bool SingleInstance::sendStep(std::string_view title, std::string_view step)
+{
+    Impl reach;
+    reach.name = makeServerName(title);
+    return !step.empty() && reach.send(encodeRequest(step, kStepRequest));
+}
 
 const std::string& SingleInstance::serverName() const
 {

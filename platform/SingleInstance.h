@@ -33,6 +33,9 @@ public:
     // processes events), once for every later start: with the path that
     // start handed over, or an empty one when it gave none.
     using RequestHandler = std::function<void(const std::string& path)>;
+    // Called the same way for every step a later process sends (sendStep),
+    // with its word.
+    using StepHandler = std::function<void(const std::string& step)>;
 
     // title names the socket and the lock; the user id is added to them.
     explicit SingleInstance(std::string_view title);
@@ -47,6 +50,14 @@ public:
     // (the program runs, but a later start will not find it). Waits up to a
     // few seconds for a copy that holds the lock but does not listen yet.
     Start start(std::string_view path, RequestHandler onRequest);
+
+    // Serves the steps sent to the running copy; set before or after start.
+    void setStepHandler(StepHandler onStep);
+
+    // Sends a step (a word of at most a few bytes, no NUL) to the copy that
+    // runs for title and this user, without becoming a copy itself. False
+    // when none answers.
+    static bool sendStep(std::string_view title, std::string_view step);
 
     // The socket's full name (for tests and diagnostics).
     const std::string& serverName() const;

@@ -54,7 +54,7 @@ SettingsController::SettingsController(
     , services_(services)
 { }
 
-void SettingsController::loadSettings(std::string_view startShowFile)
+void SettingsController::loadSettings(std::string_view startShowFile, bool tellOpenError)
 {
     state_.running = 0;
     state_.waitArmed = 0;
@@ -76,21 +76,22 @@ void SettingsController::loadSettings(std::string_view startShowFile)
             path.assign(startShowFile);
     }
     state_.file.showPath = path;
-    if (openShowFile(state_.file.showPath.view()) && !state_.restricted && !startShowFile.empty())
+    if (openShowFile(state_.file.showPath.view(), tellOpenError) && !state_.restricted && !startShowFile.empty())
         services_.profile.writeString(profile::kSection, profile::kSlideShow, path.view());
     if (state_.file.isDistribution)
         readFileSettings(state_.file.showPath.view());
     pushSettings();
 }
 
-bool SettingsController::openShowFile(std::string_view path)
+bool SettingsController::openShowFile(std::string_view path, bool tellOpenError)
 {
     const std::string name(path);
     state_.file.isDistribution = 0;
     const showformat::FileKind kind = showformat::classify(name);
     if (kind == showformat::FileKind::Unreadable) {
         resolveOptions(name);
-        services_.boxes.messageBox(fillMessage(kOpenError, { name }), platform::mb::kOkStop);
+        if (tellOpenError)
+            services_.boxes.messageBox(fillMessage(kOpenError, { name }), platform::mb::kOkStop);
         panel_.setControlText(panel::kDistributorLabel, state_.file.distributorName.view());
         return false;
     }

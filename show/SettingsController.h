@@ -28,12 +28,14 @@ public:
     // mode a non-empty startShowFile is the current file in place of the
     // profile's, as if chosen with Browse: a distribution file's settings
     // then come from its header, and the profile keeps its path once it opens.
-    void loadSettings(std::string_view startShowFile = {});
+    // With tellOpenError false a current file that does not open is not told
+    // (the command line has made the show this run plays).
+    void loadSettings(std::string_view startShowFile = {}, bool tellOpenError = true);
     // Opens and classifies the slide-show file at path and shows it in the
     // panel, and settles the presentation options from the command line, its
     // header and the profile; never changes showPath or the three settings.
     // False when it could not be opened (the error has been shown).
-    bool openShowFile(std::string_view path);
+    bool openShowFile(std::string_view path, bool tellOpenError = true);
     // Takes the three settings from a distribution file's header and shows them.
     void readFileSettings(std::string_view path);
     // Shows the three settings in the panel (a delay outside 0 to 999 becomes 5).
