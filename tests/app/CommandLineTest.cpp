@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace {
 
 using Action = CommandLine::Action;
 
-CommandLine parse(std::vector<std::string> arguments)
+CommandLine parse(std::vector<std::string> arguments, const PictureTest& isPicture = {})
 {
     arguments.insert(arguments.begin(), "lumaro");
     std::vector<const char*> argv;
@@ -24,7 +25,7 @@ CommandLine parse(std::vector<std::string> arguments)
     for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
     }
-    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data(), isPicture);
 }
 
 // A folder with a show, a FIFO and a subfolder; paths are given relative to
@@ -184,6 +185,96 @@ TEST(CommandLineOptionsTest, PresentationOptionsComeFromTheTable)
     const CommandLine help = parse({ "--help" });
     for (const ShowOptionRow& row : showOptionRows())
         EXPECT_NE(help.text.find("--" + std::string(row.name)), std::string::npos) << row.name;
+}
+
+TEST(CommandLineDelayTest, SecondsWithFractions)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> ms;
+    };
+    for (const Case& c : {
+             Case { "5", 5000 },
+             Case { "0", 0 },
+             Case { "0.5", 500 },
+             Case { ".25", 250 },
+             Case { "1.", 1000 },
+             Case { "1.0005", 1000 },
+             Case { "999", 999000 },
+             Case { "999.001", std::nullopt },
+             Case { "1000", std::nullopt },
+             Case { "-1", std::nullopt },
+             Case { "1e3", std::nullopt },
+             Case { "", std::nullopt },
+             Case { ".", std::nullopt },
+             Case { "0,5", std::nullopt },
+             Case { "99999999999999999999", std::nullopt },
+         })
+        EXPECT_EQ(commandLineDelayMs(c.text), c.ms) << c.text;
+}
+
+// What --play makes of its arguments: a show file or a folder holding a show
+// keeps its meaning; pictures, other folders, "-" and several paths are the
+// sources of a show made for the run. Pictures are the files named *.pic here.
+TEST_F(CommandLineTest, PlayTellsShowsFromSources)
+{
+    folder_.write("photo.pic", "");
+    folder_.write("pictures/a.pic", "");
+    folder_.write("lumrest.dst", "[ImageFiles]\n");
+    const std::string root = folder_.path().string();
+    const PictureTest isPicture = [](const std::string& path) { return path.ends_with(".pic"); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string showFile; // "" for none
+        std::vector<std::string> sources;
+    };
+    for (const Case& c : {
+             Case { "Nothing", { "--play" }, "", {} },
+             Case { "ShowFile", { "-p", root + "/summer.dst" }, root + "/summer.dst", {} },
+             Case { "ShowFolder", { "--play", root }, "", {} },
+             Case { "PictureFolder", { "--play", root + "/pictures" }, "", { root + "/pictures" } },
+             Case { "Picture", { "--play", root + "/photo.pic" }, "", { root + "/photo.pic" } },
+             Case { "StandardInput", { "--play", "-" }, "", { "-" } },
+             Case { "Several", { "--play", "-", "x", root }, "", { "-", "x", root } },
+         }) {
+        SCOPED_TRACE(c.name);
+        const CommandLine result = parse(c.arguments, isPicture);
+        ASSERT_EQ(result.action, Action::Run) << result.text;
+        EXPECT_TRUE(result.play.play);
+        EXPECT_EQ(result.place.showFile, c.showFile);
+        EXPECT_EQ(result.play.sources, c.sources);
+    }
+    const CommandLine folder = parse({ "--play", "--exit", "--recursive", "--null", root }, isPicture);
+    EXPECT_EQ(folder.place.folder, root);
+    EXPECT_TRUE(folder.play.exitAfter && folder.play.recursive && folder.play.nulSeparated);
+}
+
+TEST(CommandLineOptionsTest, DelayStepsAndTheirErrors)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        Action action;
+        const char* textHas;
+    };
+    for (const Case& c : {
+             Case { { "--delay", "0.5" }, Action::Run, "" },
+             Case { { "--delay", "half" }, Action::Fail, "--delay: not a delay in seconds from 0 to 999: half" },
+             Case { { "--next" }, Action::SendStep, "" },
+             Case { { "--stop" }, Action::SendStep, "" },
+             Case { { "--next", "--stop" }, Action::Fail, "give one of --next" },
+             Case { { "--pause", "--play" }, Action::Fail, "--pause goes to the running copy alone" },
+             Case { { "--previous", "/tmp" }, Action::Fail, "--previous goes to the running copy alone" },
+             Case { { "--exit" }, Action::Fail, "--exit goes with --play" },
+             Case { { "/tmp", "/" }, Action::Fail, "one show file or folder at most" },
+         }) {
+        const CommandLine result = parse(c.arguments);
+        EXPECT_EQ(result.action, c.action) << c.arguments.front() << ": " << result.text;
+        EXPECT_NE(result.text.find(c.textHas), std::string::npos) << result.text;
+    }
+    EXPECT_EQ(parse({ "--delay", "0.5" }).delayMs, 500);
+    EXPECT_EQ(parse({}).delayMs, -1);
+    EXPECT_EQ(parse({ "--previous" }).remoteStep, "previous");
 }
 
 } // namespace
