@@ -10,7 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/QtOptions.h"
 #include "app/ShowApp.h"
-#include "imglib/PictureRecognition.h"
+#include "imglib/ImgLib.h"
 #include "platform/SingleInstance.h"
 #include "platform/QtPlatform.h"
 #include "res/Commands.h"
