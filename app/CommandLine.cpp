@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -114,20 +115,24 @@ struct OwnOptions {
     QCommandLineOption play { { "p", "play" },
         "Starts the show at once, as F8 does: the show given, or one made of the pictures, the folders and "
         "the paths read from standard input (-) given." };
-    QCommandLineOption exit { "exit", "With --play: ends the program when the show ends (status 1 when it could "
-                                      "not start)." };
+    QCommandLineOption exit { "exit",
+        "With --play: ends the program when the show ends (status 1 when it could "
+        "not start)." };
     QCommandLineOption recursive { "recursive", "With --play: the pictures of subfolders too, depth first." };
-    QCommandLineOption null { "null", "With --play -: the paths on standard input end with NUL, not a line end." };
+    QCommandLineOption null { "null",
+        "With --play -: the paths on standard input end with NUL, not a line end." };
     QCommandLineOption delay { "delay", "Each slide stays SECONDS (0 to 999, fractions allowed: 0.5).",
         "SECONDS" };
     QCommandLineOption next { "next", "Tells the running copy's show to go to the next slide, as Enter." };
-    QCommandLineOption previous { "previous", "Tells the running copy's show to go back a slide, as Backspace." };
+    QCommandLineOption previous { "previous",
+        "Tells the running copy's show to go back a slide, as Backspace." };
     QCommandLineOption pause { "pause", "Tells the running copy's show to pause or resume, as Space." };
     QCommandLineOption stop { "stop", "Tells the running copy's show to stop, as Esc." };
 
     void addTo(QCommandLineParser& parser) const
     {
-        for (const QCommandLineOption* option : { &play, &exit, &recursive, &null, &delay, &next, &previous, &pause, &stop })
+        for (const QCommandLineOption* option :
+            { &play, &exit, &recursive, &null, &delay, &next, &previous, &pause, &stop })
             parser.addOption(*option);
     }
 };
@@ -141,8 +146,8 @@ bool fail(CommandLine& result, const std::string& problem)
 
 bool takeRemoteStep(const QCommandLineParser& parser, const OwnOptions& own, CommandLine& result)
 {
-    const std::pair<const QCommandLineOption*, const char*> steps[]
-        = { { &own.next, "next" }, { &own.previous, "previous" }, { &own.pause, "pause" }, { &own.stop, "stop" } };
+    const std::pair<const QCommandLineOption*, const char*> steps[] = { { &own.next, "next" },
+        { &own.previous, "previous" }, { &own.pause, "pause" }, { &own.stop, "stop" } };
     for (const auto& [option, word] : steps) {
         if (!parser.isSet(*option))
             continue;
@@ -153,7 +158,8 @@ bool takeRemoteStep(const QCommandLineParser& parser, const OwnOptions& own, Com
     if (result.remoteStep.empty())
         return true;
     if (parser.isSet(own.play) || !parser.positionalArguments().isEmpty())
-        return fail(result, "--" + result.remoteStep + " goes to the running copy alone: no paths, no --play");
+        return fail(
+            result, "--" + result.remoteStep + " goes to the running copy alone: no paths, no --play");
     result.action = CommandLine::Action::SendStep;
     return true;
 }
@@ -179,7 +185,8 @@ bool takeOwnOptions(const QCommandLineParser& parser, const OwnOptions& own, Com
 bool holdsShowFile(const fs::path& folder)
 {
     std::error_code error;
-    return fs::is_regular_file(folder / "lumaro.dst", error) || fs::is_regular_file(folder / "lumrest.dst", error);
+    return fs::is_regular_file(folder / "lumaro.dst", error)
+        || fs::is_regular_file(folder / "lumrest.dst", error);
 }
 
 // One argument as the place to start in (a show file, or a folder), as a start
@@ -198,7 +205,8 @@ bool takePlace(const std::string& path, CommandLine& result)
 
 // With --play one argument keeps its meaning when it is a show file or a
 // folder holding a show; anything else is a source of a show made for the run.
-void takePlayArguments(const std::vector<std::string>& paths, const PictureTest& isPicture, CommandLine& result)
+void takePlayArguments(
+    const std::vector<std::string>& paths, const PictureTest& isPicture, CommandLine& result)
 {
     if (paths.size() == 1 && paths.front() != "-") {
         std::error_code error;
@@ -258,29 +266,30 @@ std::optional<StartPlace> startPlaceOf(const std::string& path, std::string& err
     return std::nullopt;
 }
 
+// Whole seconds and up to three decimals are read as digits, so no value of
+// any length can overflow; further decimals are dropped.
 std::optional<int> commandLineDelayMs(const std::string& text)
 {
-    constexpr int kMaxSeconds = 999;
-    constexpr int kMsPerSecond = 1000;
-    std::size_t at = 0;
-    long long whole = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && whole <= kMaxSeconds)
-        whole = whole * 10 + (text[at++] - '0');
-    const std::size_t wholeDigits = at;
-    long long thousandths = 0;
-    std::size_t fractionDigits = 0;
-    if (at < text.size() && text[at] == '.') {
-        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++fractionDigits) {
-            if (fractionDigits < 3)
-                thousandths = thousandths * 10 + (text[at] - '0');
-        }
-        for (std::size_t pad = fractionDigits; pad < 3; ++pad)
-            thousandths *= 10;
-    }
-    if (at != text.size() || wholeDigits + fractionDigits == 0 || whole > kMaxSeconds)
+    constexpr long long kMaxMs = 999'000;
+    constexpr std::size_t kDecimalsKept = 3;
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    const auto digitsOnly = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if ((whole.empty() && fraction.empty()) || !digitsOnly(whole) || !digitsOnly(fraction))
         return std::nullopt;
-    const long long ms = whole * kMsPerSecond + thousandths;
-    if (ms > kMaxSeconds * kMsPerSecond)
+    long long ms = 0;
+    for (const char digit : whole) {
+        ms = ms * 10 + (digit - '0');
+        if (ms > kMaxMs)
+            return std::nullopt;
+    }
+    ms *= 1000;
+    const std::string kept = (fraction + "000").substr(0, kDecimalsKept);
+    ms += std::stoll(kept);
+    if (ms > kMaxMs)
         return std::nullopt;
     return static_cast<int>(ms);
 }
@@ -305,7 +314,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureTes
     const OwnOptions own;
     own.addTo(parser);
     parser.addPositionalArgument("PATH",
-        "A slide-show file (a list or a distribution file) to open, or a folder to start in; with --play also "
+        "A slide-show file (a list or a distribution file) to open, or a folder to start in; with --play "
+        "also "
         "pictures, folders of pictures and - (standard input).",
         "[SHOW-FILE | FOLDER]");
 

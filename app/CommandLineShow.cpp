@@ -53,7 +53,8 @@ bool CommandLineShow::play(MainWindow& window, bool rereads)
     std::string error;
     list_ = RunList::create(error);
     if (!list_ || !list_->write(listing.pictures)) {
-        std::fprintf(stderr, "lumaro: cannot write the show's list: %s\n", list_ ? list_->path().c_str() : error.c_str());
+        std::fprintf(stderr, "lumaro: cannot write the show's list: %s\n",
+            list_ ? list_->path().c_str() : error.c_str());
         return false;
     }
     return window.startListShow(list_->path(), [this] { rereadSources(); });

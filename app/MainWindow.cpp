@@ -41,8 +41,8 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
 
 } // namespace
 
-MainWindow::MainWindow(
-    platform::Platform services, std::string_view startShowFile, const OptionTexts& commandLineOptions, bool quietStart)
+MainWindow::MainWindow(platform::Platform services, std::string_view startShowFile,
+    const OptionTexts& commandLineOptions, bool quietStart)
     : services_(services)
 {
     const auto command = [this](int number) { onCommand(number); };

@@ -11,8 +11,8 @@
 #include "app/QtOptions.h"
 #include "app/ShowApp.h"
 #include "imglib/ImgLib.h"
-#include "platform/SingleInstance.h"
 #include "platform/QtPlatform.h"
+#include "platform/SingleInstance.h"
 #include "res/Commands.h"
 #include "res/Resources.h"
 
@@ -35,7 +35,8 @@ std::optional<int> answerCommandLine(const CommandLine& commandLine)
     case CommandLine::Action::SendStep:
         if (platform::SingleInstance::sendStep(kWindowTitle, commandLine.remoteStep))
             return 0;
-        std::fprintf(stderr, "lumaro: --%s: no running copy of Lumaro to tell\n", commandLine.remoteStep.c_str());
+        std::fprintf(
+            stderr, "lumaro: --%s: no running copy of Lumaro to tell\n", commandLine.remoteStep.c_str());
         return kNoCopyStatus;
     case CommandLine::Action::PrintHelp:
     case CommandLine::Action::PrintVersion:
@@ -57,8 +58,8 @@ std::optional<int> answerCommandLine(const CommandLine& commandLine)
 
 int main(int argc, char** argv)
 {
-    CommandLine commandLine
-        = parseCommandLine(argc, argv, [](const std::string& path) { return ImgLibRecognises(path.c_str()); });
+    CommandLine commandLine = parseCommandLine(
+        argc, argv, [](const std::string& path) { return ImgLibRecognises(path.c_str()); });
     if (const std::optional<int> status = answerCommandLine(commandLine)) {
         return *status;
     }
@@ -72,10 +73,12 @@ int main(int argc, char** argv)
     ShowApp showApp(qtPlatform.services());
     qtPlatform.setDialogParent([&showApp] { return static_cast<QWidget*>(showApp.mainWindow()); });
     const bool showMadeForRun = !commandLine.play.sources.empty();
-    switch (showApp.startUp(commandLine.path, commandLine.place.showFile, commandLine.options, showMadeForRun)) {
+    switch (
+        showApp.startUp(commandLine.path, commandLine.place.showFile, commandLine.options, showMadeForRun)) {
     case ShowApp::StartUp::Running:
         CommandLineShow::expandStandardInput(commandLine.play, stdin);
-        showApp.followCommandLine(commandLine, [](const std::string& path) { return ImgLibRecognises(path.c_str()); });
+        showApp.followCommandLine(
+            commandLine, [](const std::string& path) { return ImgLibRecognises(path.c_str()); });
         return application.exec();
     case ShowApp::StartUp::HandedOver:
         return 0;

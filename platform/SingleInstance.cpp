@@ -208,7 +208,12 @@ struct SingleInstance::Impl {
             // handler may open a modal box, and the socket goes meanwhile.
             if (parse == Parse::Complete && kind == kStepRequest) {
                 QMetaObject::invokeMethod(
-                    server.get(), [this, path] { if (onStep) onStep(path); }, Qt::QueuedConnection);
+                    server.get(),
+                    [this, path] {
+                        if (onStep)
+                            onStep(path);
+                    },
+                    Qt::QueuedConnection);
             } else if (parse == Parse::Complete && onRequest) {
                 QMetaObject::invokeMethod(
                     server.get(), [this, path] { onRequest(path); }, Qt::QueuedConnection);

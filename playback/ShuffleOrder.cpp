@@ -19,7 +19,8 @@ void ShuffleOrder::beginPass(std::size_t lines)
 {
     const bool played = passStart_ < order_.size();
     const std::size_t last = played ? order_.back() : lines;
-    order_.erase(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(played ? passStart_ : order_.size()));
+    order_.erase(
+        order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(played ? passStart_ : order_.size()));
     std::vector<std::size_t> pass(lines);
     std::iota(pass.begin(), pass.end(), std::size_t { 0 });
     std::shuffle(pass.begin(), pass.end(), random_);

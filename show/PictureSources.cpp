@@ -108,9 +108,10 @@ PictureListing listPictures(
     return listing;
 }
 
-std::vector<std::string> readPathList(std::FILE* stream, bool nulSeparated, std::vector<std::string>& problems)
+std::vector<std::string> readPathList(
+    std::FILE* stream, bool nulSeparated, std::vector<std::string>& problems)
 {
-    const int separator = nulSeparated ? '\0' : '\n';
+    const int separator = nulSeparated ? 0 : static_cast<int>('\n');
     std::vector<std::string> paths;
     std::string entry;
     bool tooLong = false;

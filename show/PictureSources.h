@@ -30,4 +30,5 @@ PictureListing listPictures(
 // part of the name) or, with nulSeparated, each ended by a NUL byte. Empty
 // entries are skipped; an entry longer than a path can be (4096 bytes) is
 // skipped with a message in problems. Reads to the end of the stream.
-std::vector<std::string> readPathList(std::FILE* stream, bool nulSeparated, std::vector<std::string>& problems);
+std::vector<std::string> readPathList(
+    std::FILE* stream, bool nulSeparated, std::vector<std::string>& problems);

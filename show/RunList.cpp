@@ -30,8 +30,8 @@ bool isFolder(const char* path)
 
 bool fitsOnALine(const std::string& path)
 {
-    return path.size() >= kMinLineBytes && path.size() <= kMaxLineBytes && path.find_first_of("\r\n") == std::string::npos
-        && !showformat::holdsPictureSection(path);
+    return path.size() >= kMinLineBytes && path.size() <= kMaxLineBytes
+        && path.find_first_of("\r\n") == std::string::npos && !showformat::holdsPictureSection(path);
 }
 
 } // namespace

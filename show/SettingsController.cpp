@@ -76,7 +76,8 @@ void SettingsController::loadSettings(std::string_view startShowFile, bool tellO
             path.assign(startShowFile);
     }
     state_.file.showPath = path;
-    if (openShowFile(state_.file.showPath.view(), tellOpenError) && !state_.restricted && !startShowFile.empty())
+    if (openShowFile(state_.file.showPath.view(), tellOpenError) && !state_.restricted
+        && !startShowFile.empty())
         services_.profile.writeString(profile::kSection, profile::kSlideShow, path.view());
     if (state_.file.isDistribution)
         readFileSettings(state_.file.showPath.view());

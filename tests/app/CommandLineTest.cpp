@@ -259,7 +259,8 @@ TEST(CommandLineOptionsTest, DelayStepsAndTheirErrors)
     };
     for (const Case& c : {
              Case { { "--delay", "0.5" }, Action::Run, "" },
-             Case { { "--delay", "half" }, Action::Fail, "--delay: not a delay in seconds from 0 to 999: half" },
+             Case {
+                 { "--delay", "half" }, Action::Fail, "--delay: not a delay in seconds from 0 to 999: half" },
              Case { { "--next" }, Action::SendStep, "" },
              Case { { "--stop" }, Action::SendStep, "" },
              Case { { "--next", "--stop" }, Action::Fail, "give one of --next" },

@@ -39,7 +39,8 @@ TEST(ShuffledShow, EveryPassPlaysEveryLineOnceInANewOrder)
     ASSERT_EQ(shown.size(), 30U);
     std::set<Paths> orders;
     for (std::size_t pass = 0; pass < 6; ++pass) {
-        Paths order(shown.begin() + static_cast<long>(pass * 5), shown.begin() + static_cast<long>(pass * 5 + 5));
+        Paths order(
+            shown.begin() + static_cast<long>(pass * 5), shown.begin() + static_cast<long>(pass * 5 + 5));
         orders.insert(order);
         std::sort(order.begin(), order.end());
         EXPECT_EQ(order, (Paths { "a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp" })) << "pass " << pass;
@@ -93,7 +94,8 @@ TEST(RereadShow, NextPassPlaysTheFileAsItIsNow)
     rig.presenter.onLoad = [&](const std::string&) {
         ++loads;
         if (loads == 1) // during the first pass: the file is replaced
-            writeFile("next.lst", "c.bmp\na.bmp\n"), std::filesystem::rename("next.lst", RunnerRig::kShowPath);
+            writeFile("next.lst", "c.bmp\na.bmp\n"),
+                std::filesystem::rename("next.lst", RunnerRig::kShowPath);
         if (loads == 3) // during the second pass: emptied
             writeFile(RunnerRig::kShowPath, "");
         if (loads == 6)
@@ -158,7 +160,8 @@ TEST(RemoteSteps, ActAsTheirKeys)
     for (const Case& c : {
              Case { "next", { { 1000, RemoteStep::Next } }, { "a.bmp", "b.bmp", "c.bmp" }, 0 },
              Case { "stop", { { 6000, RemoteStep::Stop } }, { "a.bmp", "b.bmp" }, 0 },
-             Case { "previous", { { 7000, RemoteStep::Previous } }, { "a.bmp", "b.bmp", "a.bmp", "b.bmp", "c.bmp" }, 0 },
+             Case { "previous", { { 7000, RemoteStep::Previous } },
+                 { "a.bmp", "b.bmp", "a.bmp", "b.bmp", "c.bmp" }, 0 },
              Case { "pause", { { 1000, RemoteStep::PauseToggle }, { 30000, RemoteStep::PauseToggle } },
                  { "a.bmp", "b.bmp", "c.bmp" }, 2 },
          }) {

@@ -43,6 +43,7 @@ TEST(ShuffleOrder, EveryPassIsANewPermutationNotStartingWhereTheLastEnded)
     for (std::uint64_t seed : { 1U, 2U, 77U }) {
         ShuffleOrder order(seed);
         std::vector<std::vector<std::size_t>> passes;
+        passes.reserve(kPasses);
         for (int pass = 0; pass < kPasses; ++pass)
             passes.push_back(playPass(order, kLines));
         std::vector<std::size_t> identity(kLines);
@@ -62,7 +63,8 @@ TEST(ShuffleOrder, EveryPassIsANewPermutationNotStartingWhereTheLastEnded)
 
 TEST(ShuffleOrder, TheBoundRefusesAFixedOrder)
 {
-    std::vector<std::vector<std::size_t>> fixed(kPasses, std::vector<std::size_t> { 3, 1, 2, 0, 4, 5, 6, 7, 8, 9 });
+    std::vector<std::vector<std::size_t>> fixed(
+        kPasses, std::vector<std::size_t> { 3, 1, 2, 0, 4, 5, 6, 7, 8, 9 });
     EXPECT_GT(chiSquareOfFirsts(fixed), kChiSquareBound);
 }
 

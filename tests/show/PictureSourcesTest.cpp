@@ -25,11 +25,13 @@ using Paths = std::vector<std::string>;
 TEST(NaturalOrder, SortsAsPeopleRead)
 {
     const Paths sorted = { "", "01.jpg", "1.jpg", "2.jpg", "10.jpg", "a.jpg", "B.jpg", "c.jpg", "IMG_2.jpg",
-        "img_2a.jpg", "IMG_10.jpg", "img_010b.jpg", "IMG_100.jpg", "photo 2.png", "photo 2b.png", "photo2.png",
-        "x99999999999999999999999.jpg", "x100000000000000000000000.jpg", "\xc3\xa9t\xc3\xa9.jpg", "\xff.jpg" };
+        "img_2a.jpg", "IMG_10.jpg", "img_010b.jpg", "IMG_100.jpg", "photo 2.png", "photo 2b.png",
+        "photo2.png", "x99999999999999999999999.jpg", "x100000000000000000000000.jpg",
+        "\xc3\xa9t\xc3\xa9.jpg", "\xff.jpg" };
     for (std::size_t a = 0; a < sorted.size(); ++a) {
         for (std::size_t b = 0; b < sorted.size(); ++b)
-            EXPECT_EQ(naturalLess(sorted[a], sorted[b]), a < b) << "'" << sorted[a] << "' < '" << sorted[b] << "'";
+            EXPECT_EQ(naturalLess(sorted[a], sorted[b]), a < b)
+                << "'" << sorted[a] << "' < '" << sorted[b] << "'";
     }
     // Equal but for letter case or leading zeros: still a total order.
     EXPECT_TRUE(naturalLess("A.jpg", "a.jpg") != naturalLess("a.jpg", "A.jpg"));
@@ -71,7 +73,8 @@ TEST_F(Sources, FoldersInNaturalOrderPicturesInTheOrderGiven)
     const std::string loose = picture("loose.png");
     const std::string spaced = picture("with space.png");
 
-    EXPECT_EQ(list({ root() + "/d" }).pictures, (Paths { root() + "/d/img_2.jpg", root() + "/d/IMG_10.jpg", root() + "/d/not-a-jpeg.txt" }));
+    EXPECT_EQ(list({ root() + "/d" }).pictures,
+        (Paths { root() + "/d/img_2.jpg", root() + "/d/IMG_10.jpg", root() + "/d/not-a-jpeg.txt" }));
     EXPECT_EQ(list({ root() + "/d" }, true).pictures,
         (Paths { root() + "/d/img_2.jpg", root() + "/d/IMG_10.jpg", root() + "/d/not-a-jpeg.txt",
             root() + "/d/sub2/b.jpg", root() + "/d/Sub10/a.jpg" }));
