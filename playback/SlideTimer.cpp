@@ -356,7 +356,7 @@ SlideTimer::FadeEnd SlideTimer::readFadeQueue()
 {
     Message message;
     while (pump_.peekMessage(message)) {
-        const KeyAction action = keyActionOf(message);
+        const KeyAction action = keyActionOf(message, state_.options.clicker);
         if (action == KeyAction::Pass) {
             pump_.translateMessage(message);
             pump_.dispatchMessage(message);
