@@ -52,7 +52,6 @@ ShowApp::StartUp ShowApp::startUp(const std::string& handOverPath, const std::st
     // Every window without an icon of its own, message boxes and the show's
     // backdrop among them, carries the program's.
     QApplication::setWindowIcon(window_resources::mainIcon());
-    mainWindow_ = std::make_unique<MainWindow>(services_, startShowFile, commandLineOptions);
     mainWindow_ = std::make_unique<MainWindow>(services_, startShowFile, commandLineOptions, quietStart);
     mainWindow_->show();
     mainWindow_->repaint();
