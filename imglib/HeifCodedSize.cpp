@@ -25,8 +25,8 @@ constexpr std::uint32_t kMeta = fourCc("meta"), kPitm = fourCc("pitm"), kIinf = 
                         kGrid = fourCc("grid"), kIovl = fourCc("iovl"), kDimg = fourCc("dimg"),
                         kAuxl = fourCc("auxl");
 
-// More items than any picture within the limits is made of (65,536 tiles of
-// 256 x 256 cover the largest); libheif refuses such files before this.
+// Items read at most: far more than the budget lets a picture be made of
+// (see kDecoderSetUpPixels), so a file with more costs beyond any budget.
 constexpr std::size_t kMaxItems = std::size_t(1) << 17;
 // References and properties: a few for each item at most in any real file.
 constexpr std::size_t kMaxReferences = 2 * kMaxItems;
@@ -57,6 +57,7 @@ struct Structure {
     std::unordered_multimap<std::uint32_t, std::uint32_t> auxiliaries; // 'auxl': item -> its aux items
     Cursor iloc { nullptr, 0 };
     Cursor idat { nullptr, 0 };
+    bool tooManyItems = false;
 };
 
 bool readItems(Cursor iinf, Structure& file)
@@ -73,8 +74,12 @@ bool readItems(Cursor iinf, Structure& file)
         const auto id = std::uint32_t(entry.body.read(infeVersion == 2 ? 2 : 4));
         entry.body.skip(2); // protection index
         const auto type = std::uint32_t(entry.body.read(4));
-        if (!entry.body.ok() || file.items.size() >= kMaxItems)
+        if (!entry.body.ok())
             return false;
+        if (file.items.size() >= kMaxItems) {
+            file.tooManyItems = true;
+            return false;
+        }
         file.items[id].type = type;
     }
     return true;
@@ -265,9 +270,13 @@ std::optional<HeifDecodeCost> heifDecodeCost(const std::uint8_t* data, std::size
 {
     Box meta;
     Structure file;
-    if (!heifbox::findBox(Cursor(data, size), kMeta, meta) || !readMeta(meta.body, file))
-        return std::nullopt;
     HeifDecodeCost cost;
+    if (!heifbox::findBox(Cursor(data, size), kMeta, meta) || !readMeta(meta.body, file)) {
+        if (!file.tooManyItems)
+            return std::nullopt;
+        cost.decodedPixels = kMaxItems * kDecoderSetUpPixels;
+        return cost;
+    }
     if (const auto canvas = heifCanvasSize(data, size)) {
         if (canvas->width == 0 || canvas->height == 0)
             return std::nullopt;

@@ -40,6 +40,8 @@ struct HeifDecodeCost {
 // (CodecConfig); items of other codecs by their claimed size. Nothing when
 // the structure cannot be read or an HEVC or AV1 item needed carries no
 // configuration that can be: its size cannot be known before it is decoded.
+// A file of more items than are read (2^17) costs their decoders' set-up
+// alone, beyond any budget.
 // Reads only within the range.
 std::optional<HeifDecodeCost> heifDecodeCost(const std::uint8_t* data, std::size_t size);
 

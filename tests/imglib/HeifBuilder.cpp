@@ -327,4 +327,30 @@ Bytes heicFile(const CodedStill& still, const HeicLayout& layout)
     return joined({ fileType, metaWith(dataStart), box("mdat", joined({ gridDescriptor, still.units })) });
 }
 
+Bytes heifOfManyItems(std::uint32_t items)
+{
+    Bytes infos;
+    appendBigEndian(infos, 0, 4); // version 1: a 32-bit count
+    appendBigEndian(infos, items, 4);
+    for (std::uint32_t id = 1; id <= items; ++id) {
+        Bytes body;
+        appendBigEndian(body, id, 4);
+        appendBigEndian(body, 0, 2);
+        appendType(body, "hvc1");
+        body.push_back(0);
+        const Bytes entry = fullBox("infe", 3, 0, body);
+        infos.insert(infos.end(), entry.begin(), entry.end());
+    }
+    infos[0] = 1;
+    Bytes primary;
+    appendBigEndian(primary, 1, 2);
+    Bytes fileType;
+    appendType(fileType, "heic");
+    appendBigEndian(fileType, 0, 4);
+    appendType(fileType, "mif1");
+    appendType(fileType, "heic");
+    return joined({ box("ftyp", fileType),
+        fullBox("meta", 0, 0, joined({ fullBox("pitm", 0, 0, primary), box("iinf", infos) })) });
+}
+
 } // namespace imglib_test

@@ -45,4 +45,7 @@ struct HeicLayout {
 // A HEIF file of `still` as `layout` says.
 Bytes heicFile(const CodedStill& still, const HeicLayout& layout);
 
+// A HEIF file that lists `items` HEVC items and nothing else.
+Bytes heifOfManyItems(std::uint32_t items);
+
 } // namespace imglib_test

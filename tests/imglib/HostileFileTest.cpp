@@ -133,6 +133,8 @@ const Hostile kHostileFiles[] = {
             return heicFile(smallStill(), { kWidth, kHeight, 64, 64, 64 * kWidth, 64 * kHeight });
         },
         kImgLibOutOfMemory },
+    { "HEIF listing more items than are read", [] { return heifOfManyItems((1u << 17) + 1); },
+        kImgLibOutOfMemory },
     { "HEIC grid of one tile coding beyond the budget",
         [] {
             return heicFile(stillCoding(kJustTooLargeSide, kJustTooLargeSide),
