@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/QtOptions.h"
 #include "app/ShowApp.h"
+#include "app/TerminationSignals.h"
 #include "imglib/ImgLib.h"
 #include "platform/QtPlatform.h"
 #include "platform/SingleInstance.h"
@@ -75,11 +76,18 @@ int main(int argc, char** argv)
     const bool showMadeForRun = !commandLine.play.sources.empty();
     switch (
         showApp.startUp(commandLine.path, commandLine.place.showFile, commandLine.options, showMadeForRun)) {
-    case ShowApp::StartUp::Running:
+    case ShowApp::StartUp::Running: {
+        // Told to end, the program closes as its window's close box would
+        // close it, so that what it made for the run is removed.
+        const TerminationSignals termination([&showApp] {
+            if (MainWindow* window = showApp.mainWindow())
+                window->close();
+        });
         CommandLineShow::expandStandardInput(commandLine.play, stdin);
         showApp.followCommandLine(
             commandLine, [](const std::string& path) { return ImgLibRecognises(path.c_str()); });
         return application.exec();
+    }
     case ShowApp::StartUp::HandedOver:
         return 0;
     case ShowApp::StartUp::NoAnswer:

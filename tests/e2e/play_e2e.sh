@@ -12,7 +12,8 @@
 #     which goes on when a picture comes back;
 #   - remote steps from another process: --next, --previous, --pause, --stop;
 #     with no copy running a step ends with status 1;
-#   - --clicker: Page Down and Page Up step only when it is given.
+#   - --clicker: Page Down and Page Up step only when it is given;
+#   - SIGTERM during a show ends the program and removes the run's list.
 # Usage: play_e2e.sh <path of the lumaro executable>
 set -uo pipefail
 
@@ -196,11 +197,27 @@ check_clicker() {
     done
 }
 
+check_termination() {
+    fresh_session termination 1
+    (cd "$work/p" && exec env XDG_CONFIG_HOME="$session/config" XDG_RUNTIME_DIR="$session/runtime" \
+        "$lumaro" --play natural >"$session/log" 2>&1) &
+    local pid=$!
+    pids+=("$pid")
+    wait_for 80 showing "${colour[c1]}" || { fail "termination: no first slide"; return; }
+    ls "$session/runtime" | grep -q lumaro-play || fail "termination: no run list while the show plays"
+    kill -TERM "$pid"
+    wait_for 100 bash -c "! kill -0 $pid 2>/dev/null" && pass "SIGTERM during a show ends the program" \
+        || { fail "SIGTERM did not end the program"; return; }
+    ls "$session/runtime" | grep -q lumaro-play && fail "SIGTERM left the run's list behind" \
+        || pass "SIGTERM removes the run's list"
+}
+
 make_pictures
 start_xvfb 640 480
 check_table
 check_reread
 check_remote_steps
 check_clicker
+check_termination
 
 finish
