@@ -32,7 +32,7 @@ struct TerminationSignals::Impl {
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
-TerminationSignals::TerminationSignals(std::function<void()> onSignal)
+TerminationSignals::TerminationSignals(const std::function<void()>& onSignal)
     : impl_(std::make_unique<Impl>())
 {
     if (::pipe2(impl_->pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)

@@ -14,7 +14,7 @@
 // dispositions come back when it goes.
 class TerminationSignals {
 public:
-    explicit TerminationSignals(std::function<void()> onSignal);
+    explicit TerminationSignals(const std::function<void()>& onSignal);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
