@@ -1,6 +1,7 @@
 #include "imglib/BlockPool.h"
 
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "imglib/PageMemory.h"
@@ -9,8 +10,6 @@ namespace imglib {
 
 namespace {
 
-constexpr std::uint64_t kLiveMagic = 0x4c554d41524f4442ull; // "LUMARODB"
-constexpr std::uint64_t kFreeMagic = 0x46524545424c4f43ull;
 constexpr std::size_t kPageBytes = 4096;
 
 std::size_t roundUp(std::size_t value, std::size_t unit)
@@ -23,9 +22,8 @@ std::size_t roundUp(std::size_t value, std::size_t unit)
 // Sits right in front of the header; its size puts the header at byte 24 of
 // the mapping and so the rows of a 32-bit block on a 64-byte boundary.
 struct BlockPool::Prefix {
-    std::uint64_t magic;
     std::uint64_t mappedBytes;
-    std::uint64_t reserved;
+    std::uint64_t reserved[2];
 };
 
 BlockPool& BlockPool::instance()
@@ -48,7 +46,8 @@ BlockPool::Prefix* BlockPool::prefixOf(const PackedDib* dib)
 
 bool BlockPool::isBlock(const PackedDib* dib)
 {
-    return dib != nullptr && prefixOf(dib)->magic == kLiveMagic;
+    std::lock_guard lock(mutex_);
+    return dib != nullptr && live_.count(dib) != 0;
 }
 
 bool BlockPool::fits(const Prefix* spare, std::size_t bytes)
@@ -61,7 +60,6 @@ bool BlockPool::fits(const Prefix* spare, std::size_t bytes)
 
 void BlockPool::unmap(Prefix* prefix)
 {
-    prefix->magic = kFreeMagic;
     unmapPages(prefix, prefix->mappedBytes);
 }
 
@@ -83,23 +81,25 @@ PackedDib* BlockPool::acquire(std::size_t bytes)
             return nullptr;
         block->mappedBytes = mapped;
     }
-    block->magic = kLiveMagic;
-    {
+    auto* dib = reinterpret_cast<PackedDib*>(block + 1);
+    try {
         std::lock_guard lock(mutex_);
-        ++liveBlocks_;
+        live_.insert(dib);
+    } catch (const std::bad_alloc&) {
+        unmap(block);
+        return nullptr;
     }
-    return reinterpret_cast<PackedDib*>(block + 1);
+    return dib;
 }
 
 void BlockPool::release(PackedDib* dib)
 {
     Prefix* block = prefixOf(dib);
-    block->magic = kFreeMagic;
     Prefix* unmapped = nullptr;
     {
         std::lock_guard lock(mutex_);
-        --liveBlocks_;
-        if (liveBlocks_ == 0) {
+        live_.erase(dib);
+        if (live_.empty()) {
             // Nothing is on the screen any more (the show has ended): the
             // memory goes back to the system, the spare with it.
             unmapped = std::exchange(spare_, nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <unordered_set>
 
 #include "imglib/ImgLib.h"
 
@@ -14,8 +15,9 @@ inline constexpr std::size_t kSpareSlackDivisor = 4;
 inline constexpr std::size_t kMaxSpareBytes = std::size_t(512) << 20;
 
 // The memory behind every PackedDib. Each block is its own anonymous mapping
-// with a small private
-// prefix in front of the header that records the mapping. DIBFree hands a
+// with a small private prefix in front of the header that records the
+// mapping's size; the pool knows its live blocks by their addresses, so a
+// pointer is told without reading any memory it points near. DIBFree hands a
 // block back here. While another block is still live (the picture on the
 // screen while the next one replaces it) the pool keeps the released block as
 // its one spare and gives it to the next request it fits, so a slide show of
@@ -37,7 +39,7 @@ public:
     void release(PackedDib* dib);
 
     // True for a pointer that acquire() handed out and that is not released.
-    static bool isBlock(const PackedDib* dib);
+    bool isBlock(const PackedDib* dib);
 
     // Unmaps the spare block, if any.
     void dropSpare();
@@ -59,7 +61,7 @@ private:
 
     std::mutex mutex_;
     Prefix* spare_ = nullptr;
-    std::size_t liveBlocks_ = 0;
+    std::unordered_set<const PackedDib*> live_;
 };
 
 } // namespace imglib

@@ -106,7 +106,7 @@ void SetImgLibColourManagement(int on)
 
 PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option)
 {
-    if (!imglib::BlockPool::isBlock(dib) || colours < kMinColours || colours > kMaxColours)
+    if (!imglib::BlockPool::instance().isBlock(dib) || colours < kMinColours || colours > kMaxColours)
         return fail(kImgLibBadArgument, static_cast<PackedDib*>(nullptr));
     if (alreadyQualifies(dib, colours))
         return dib;
@@ -120,7 +120,7 @@ PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option)
 
 platform::Palette* CreateDIBPalette(const PackedDib* dib)
 {
-    if (!imglib::BlockPool::isBlock(dib) || dib->header.biClrUsed == 0)
+    if (!imglib::BlockPool::instance().isBlock(dib) || dib->header.biClrUsed == 0)
         return fail(kImgLibBadArgument, static_cast<platform::Palette*>(nullptr));
     auto* palette = new (std::nothrow) platform::Palette;
     if (palette == nullptr)
@@ -137,7 +137,7 @@ void DIBFree(PackedDib* dib)
 {
     if (dib == nullptr)
         return;
-    if (!imglib::BlockPool::isBlock(dib)) {
+    if (!imglib::BlockPool::instance().isBlock(dib)) {
         imglib::setLastError(kImgLibBadArgument);
         return;
     }

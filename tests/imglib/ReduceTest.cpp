@@ -220,4 +220,22 @@ TEST_F(ReduceTest, ThreadsReadAndReleaseAtOnce)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// A block released for good (the last one, returned to the system) is no
+// block any more: releasing, reducing or asking a palette of it again is
+// refused without reading the memory it pointed to.
+TEST_F(ReduceTest, ABlockReleasedForGoodIsRefusedUnread)
+{
+    const auto path = dir.write("gone.png", encodePng(photoLike(60, 40)));
+    PackedDib* gone = ReadFileIntoDIB(path.c_str());
+    ASSERT_NE(gone, nullptr);
+    DIBFree(gone);
+    ASSERT_EQ(imglib::BlockPool::instance().spareBytes(), 0u);
+    DIBFree(gone);
+    EXPECT_EQ(GetLastImgLibError(), kImgLibBadArgument);
+    EXPECT_EQ(ReduceDIB(gone, 16, 1), nullptr);
+    EXPECT_EQ(GetLastImgLibError(), kImgLibBadArgument);
+    EXPECT_EQ(CreateDIBPalette(gone), nullptr);
+    EXPECT_EQ(GetLastImgLibError(), kImgLibBadArgument);
+}
+
 } // namespace
