@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int kSmallestSide = 1; // a header side below this is fitted as this
-constexpr int kMonoEntries = 2;
-constexpr int kNibbleEntries = 16;
 constexpr int kByteEntries = 256;
 constexpr QRgb kOpaque = 0xFF000000u;
 constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
@@ -43,23 +41,6 @@ platform::Size fittedSize(const BitmapInfoHeader& header, const platform::Size& 
         size.height = scaledSide(available, pictureWidth, pictureHeight);
     }
     return size;
-}
-
-// A 4-bit block's rows unpacked into one index per byte, still bottom-up.
-QImage unpackNibbles(const std::uint8_t* rows, int width, int height, std::size_t stride)
-{
-    QImage image(width, height, QImage::Format_Indexed8);
-    if (image.isNull())
-        return image;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* source = rows + std::size_t(y) * stride;
-        uchar* target = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t pair = source[x / 2];
-            target[x] = (x % 2 == 0) ? pair >> 4 : pair & 0x0F;
-        }
-    }
-    return image;
 }
 
 } // namespace
@@ -165,16 +146,8 @@ QImage ImageWindow::wrapPicture() const
     switch (header.biBitCount) {
     case 32:
         return QImage(rows, width, height, stride, QImage::Format_RGB32);
-    case 24:
-        return QImage(rows, width, height, stride, QImage::Format_BGR888);
-    case 16:
-        return QImage(rows, width, height, stride, QImage::Format_RGB555);
     case 8:
         return withColourTable(QImage(rows, width, height, stride, QImage::Format_Indexed8), kByteEntries);
-    case 4:
-        return withColourTable(unpackNibbles(rows, width, height, stride), kNibbleEntries);
-    case 1:
-        return withColourTable(QImage(rows, width, height, stride, QImage::Format_Mono), kMonoEntries);
     default:
         return {};
     }

@@ -20,12 +20,11 @@
 // them (setPicture with nulls) before it releases either, so a paint never
 // touches a released picture. No paint converts or copies the whole picture:
 // setPicture wraps the block's own rows in an image without copying them
-// (32-bit blocks as RGB32, 24-bit as BGR888, 16-bit as RGB555, 8-bit as
-// Indexed8 and 1-bit as Mono with the colour table), and each paint stretches
-// that image onto the whole client area, nearest-neighbour, flipped because
-// the rows are stored bottom-up. Only a 4-bit block, which Qt cannot wrap, is
-// unpacked once into an 8-bit copy by setPicture. Blocks of any other bit
-// count are painted as nothing.
+// (32-bit blocks as RGB32, 8-bit as Indexed8 with the colour table: the only
+// kinds the picture library makes), and each paint draws that image onto
+// the picture's place, flipped because the rows are stored bottom-up: a 1:1
+// copy for a picture read fitted to the screen, else a nearest-neighbour
+// stretch. Blocks of any other bit count are painted as nothing.
 //
 // The colour table of an indexed picture is the palette when there is one
 // (the palette is the picture's colour table given to the image), else the

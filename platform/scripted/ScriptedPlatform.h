@@ -128,7 +128,6 @@ public:
     void setDepth(int bitsPerPixel, int planes = 1);
     // The primary first; must not be empty.
     void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
-    void addScreen(const Screen& screen) { screens_.push_back(screen); }
     // Unplugs a screen; when it was the primary, the next one becomes primary.
     void removeScreen(int id);
 

@@ -55,8 +55,8 @@ struct OrientationCase {
     int subsampling;
 };
 
-// Sizes with whole 16 x 16 blocks (the exact lossless turn) and with partial
-// blocks on both edges (the fallback through a transpose and a row mirror).
+// Sizes with whole 16 x 16 blocks and with partial blocks on both edges, in
+// both subsamplings: every turn must place the partial edge blocks too.
 const OrientationCase kOrientationSizes[] = {
     { 64, 48, TJSAMP_420 },
     { 37, 23, TJSAMP_420 },

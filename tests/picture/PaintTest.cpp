@@ -99,9 +99,7 @@ TEST_P(IndexedPaintTest, IndexedPictureShowsItsColoursUpright)
     const auto [bitCount, depth] = GetParam();
     platform.display.setSize(20, 20);
     platform.display.setDepth(depth);
-    const std::vector<RgbQuad> table = bitCount == 1
-        ? std::vector<RgbQuad> { quad(0xFF8000), quad(0x0080FF) }
-        : std::vector<RgbQuad> { quad(0xFF0000), quad(0x00FF00), quad(0x0000FF), quad(0xFFFFFF) };
+    const std::vector<RgbQuad> table { quad(0xFF0000), quad(0x00FF00), quad(0x0000FF), quad(0xFFFFFF) };
     const int colours = int(table.size());
     std::vector<std::uint8_t> indices;
     for (int y = 0; y < 3; ++y)
@@ -123,29 +121,8 @@ TEST_P(IndexedPaintTest, IndexedPictureShowsItsColoursUpright)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(BitCounts, IndexedPaintTest,
-    testing::Values(IndexedCase { 8, 8 }, IndexedCase { 8, 32 }, IndexedCase { 4, 8 }, IndexedCase { 4, 32 },
-        IndexedCase { 1, 8 }, IndexedCase { 1, 32 }));
-
-TEST_F(PaintTest, TwentyFourBitRowsPaintInTheirOwnColours)
-{
-    platform.display.setSize(10, 10);
-    PackedDib* dib = makeDib(3, 2, 24);
-    // Bottom row first: B, G, R per pixel, rows padded to 12 bytes.
-    const std::uint8_t rows[]
-        = { 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0 };
-    std::memcpy(dibPixels(dib), rows, sizeof rows);
-    ASSERT_TRUE(load(dib));
-    viewer->showPicture();
-    const QImage screen = grabScreen();
-    const QPoint at = picturePlace().topLeft();
-    EXPECT_EQ(rgbAt(screen, at.x(), at.y()), 0xFFFFFFu);
-    EXPECT_EQ(rgbAt(screen, at.x() + 1, at.y()), 0x000000u);
-    EXPECT_EQ(rgbAt(screen, at.x() + 2, at.y()), 0xFFFF00u);
-    EXPECT_EQ(rgbAt(screen, at.x(), at.y() + 1), 0xFF0000u);
-    EXPECT_EQ(rgbAt(screen, at.x() + 1, at.y() + 1), 0x00FF00u);
-    EXPECT_EQ(rgbAt(screen, at.x() + 2, at.y() + 1), 0x0000FFu);
-}
+INSTANTIATE_TEST_SUITE_P(
+    BitCounts, IndexedPaintTest, testing::Values(IndexedCase { 8, 8 }, IndexedCase { 8, 32 }));
 
 } // namespace
 } // namespace viewer_test
