@@ -92,6 +92,19 @@ int decodeRows(jpeg_decompress_struct& info, ErrorTrap& trap, const PictureShape
     jpeg_start_decompress(&info);
     row.resize(std::size_t(info.output_width) * kOutputBytesPerPixel);
     for (std::int64_t y = 0; info.output_scanline < info.output_height; ++y) {
+        // Rows the block does not show (a picture read fitted to a smaller
+        // box) are entropy-decoded only: libjpeg skips their transform,
+        // upsampling and colour conversion.
+        JDIMENSION unwanted = 0;
+        while (info.output_scanline + unwanted < info.output_height && !sink.wantsRow(y + unwanted))
+            ++unwanted;
+        if (unwanted > 0) {
+            if (jpeg_skip_scanlines(&info, unwanted) != unwanted)
+                break;
+            y += unwanted;
+            if (info.output_scanline >= info.output_height)
+                break;
+        }
         std::uint8_t* into = sink.directRow(y);
         JSAMPROW target = into != nullptr ? into : row.data();
         if (jpeg_read_scanlines(&info, &target, 1) != 1)

@@ -154,6 +154,12 @@ TEST(FittedRead, EveryReaderHandsItsRowsToTheSampling)
         Bytes bytes;
     } files[] = {
         { "a.png", encodePng(translucent) },
+        // JPEG rows the block does not show are skipped: every subsampling's
+        // upsampling must still see the rows around the ones kept.
+        { "progressive.jpg", encodeJpeg(picture, 90, -1, true) },
+        { "422.jpg", encodeJpeg(picture, 90, 1) },
+        { "440.jpg", encodeJpeg(picture, 90, 4) },
+        { "411.jpg", encodeJpeg(picture, 90, 5) },
         { "a.heic", encodeHeif(picture, HeifCodec::hevc) },
         { "a.jxl", encodeJxl(picture) },
         { "a.bmp", encodeWithQt(picture, "bmp") },
