@@ -70,9 +70,13 @@ public:
     bool readFailedInPass() const;
 
     // The lines after the header, counted when the show started, and the
-    // current line's place among them, from 1.
+    // current line's place in the pass, from 1: among the lines as written,
+    // or in a shuffled show the place in the pass's order.
     int pictureLines() const { return lineCount_ - firstPictureLine_ + 1; }
-    int picturePosition() const { return lineNumber_ - firstPictureLine_ + 1; }
+    int picturePosition() const
+    {
+        return order_ ? static_cast<int>(order_->placeInPass()) + 1 : lineNumber_ - firstPictureLine_ + 1;
+    }
 
 private:
     bool readShuffledLine();

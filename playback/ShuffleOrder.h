@@ -28,6 +28,9 @@ public:
     bool atEnd() const { return cursor_ >= order_.size(); }
     // The line at the cursor (only when !atEnd()).
     std::size_t current() const { return order_[cursor_]; }
+    // The cursor's place in its pass, from 0: in the pass before the current
+    // one after a step back into it.
+    std::size_t placeInPass() const { return cursor_ >= passStart_ ? cursor_ - passStart_ : cursor_; }
     void advance() { ++cursor_; }
     // From the line at the cursor (decoded, not yet shown) back to the one
     // before the line on the screen, as far as the kept order reaches.

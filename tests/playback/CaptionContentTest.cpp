@@ -58,6 +58,21 @@ TEST(CaptionContent, PositionIsThePlaceAmongTheShowFilesPictureLines)
     EXPECT_EQ(captionTexts(rig), (std::vector<std::string> { "a.jpg - 1 of 3", "b.jpg - 3 of 3" }));
 }
 
+TEST(CaptionContent, PositionInAShuffledShowIsThePlaceInThePass)
+{
+    RunnerRig rig(1, true, true);
+    rig.state.options.shuffle = true;
+    rig.state.options.captionParts = kCaptionPosition;
+    rig.listOf({ "a.jpg", "b.jpg", "c.jpg" });
+    rig.presenter.onLoad = [&rig](const std::string&) {
+        if (rig.presenter.shown.size() >= 6)
+            rig.runner.requestStop();
+    };
+    rig.run();
+    EXPECT_EQ(captionTexts(rig),
+        (std::vector<std::string> { "1 of 3", "2 of 3", "3 of 3", "1 of 3", "2 of 3", "3 of 3" }));
+}
+
 TEST(CaptionContent, DateComesFromThePicturesExif)
 {
     RunnerRig rig(1, false, true);
