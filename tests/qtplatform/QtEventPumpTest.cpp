@@ -20,7 +20,10 @@ namespace {
 
 // Loose bounds: the wait is meant to be accurate to a millisecond or two (the
 // benchmark measures it), but a loaded test machine must never fail a test.
-constexpr double kLateness = 50;
+// The faults these tests catch are a wait that sleeps on to its time-out (1
+// to 5 s) when it should end, or never ends; a machine running several
+// builds at once has delayed a wake-up by over 60 ms.
+constexpr double kLateness = 400;
 constexpr double kEarliness = 1;
 
 class QtEventPumpTest : public testing::Test {
