@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include <libheif/heif.h>
 
+#include "imglib/ColourProfile.h"
 #include "imglib/HeifCanvas.h"
 #include "imglib/HeifCodedSize.h"
 
@@ -102,8 +104,35 @@ int decode(const heif_image_handle* handle, bool alpha, std::unique_ptr<heif_ima
     return error.code == heif_error_Ok ? kImgLibNoError : codeFor(error);
 }
 
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
+// What the file says of the primary picture's colours: its ICC profile, or
+// its coded colours (nclx); unspecified primaries are sRGB's.
+ColourDescription heifColours(const heif_image_handle* handle)
+{
+    const std::size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize > 0 && iccSize <= kMaxProfileBytes) {
+        std::vector<std::uint8_t> profile(iccSize);
+        if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok)
+            return describeIcc(std::move(profile));
+    }
+    heif_color_profile_nclx* raw = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok || raw == nullptr)
+        return {};
+    const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(raw);
+    const Primaries primaries = nclx->color_primaries == heif_color_primaries_unspecified
+        ? kSrgbPrimaries
+        : Primaries { { nclx->color_primary_white_x, nclx->color_primary_white_y },
+              { nclx->color_primary_red_x, nclx->color_primary_red_y },
+              { nclx->color_primary_green_x, nclx->color_primary_green_y },
+              { nclx->color_primary_blue_x, nclx->color_primary_blue_y } };
+    return describeNclx(primaries, int(nclx->transfer_characteristics));
+}
+
 // libheif's picture, a row at a time into the sink.
-int handRows(heif_image* image, PixelLayout layout, RowSink& sink)
+int handRows(heif_image* image, PixelLayout layout, const ColourDescription& colours, RowSink& sink)
 {
     int stride = 0;
     std::uint8_t* rows = heif_image_get_plane(image, heif_channel_interleaved, &stride);
@@ -113,6 +142,7 @@ int handRows(heif_image* image, PixelLayout layout, RowSink& sink)
         return kImgLibUnsupported;
     if (const int error = sink.begin({ width, height, layout }); error != kImgLibNoError)
         return error;
+    sink.describeColours(colours);
     for (int y = 0; y < height; ++y)
         sink.putRow(y, rows + std::size_t(stride) * std::size_t(y));
     return kImgLibNoError;
@@ -156,7 +186,7 @@ int readHeif(PictureSource& source, RowSink& sink)
     const PixelLayout layout = !hasAlpha                 ? PixelLayout::rgb
         : heif_image_is_premultiplied_alpha(image.get()) ? PixelLayout::rgbaPremultiplied
                                                          : PixelLayout::rgbaStraight;
-    return handRows(image.get(), layout, sink);
+    return handRows(image.get(), layout, heifColours(handle.get()), sink);
 }
 
 } // namespace imglib

@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "imglib/AveragedPlacement.h"
 #include "imglib/BlockPool.h"
 #include "imglib/ColourReducer.h"
 #include "imglib/ColourTransform.h"
@@ -102,6 +103,11 @@ void SetImgLibDisplayProfile(const std::uint8_t* icc, std::size_t size)
 void SetImgLibColourManagement(int on)
 {
     imglib::setColourManagement(on != 0);
+}
+
+void SetImgLibSmoothReduction(int on)
+{
+    imglib::setSmoothReduction(on != 0);
 }
 
 PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option)

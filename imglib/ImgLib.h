@@ -173,6 +173,15 @@ void SetImgLibDisplayProfile(const std::uint8_t* icc, std::size_t size);
 // follow it.
 void SetImgLibColourManagement(int on);
 
+// Smooth reduction on (non-zero) or off (0, the default). On, a true-colour
+// picture read into a box (ReadFileIntoFittedDIB) that is larger than the
+// box is reduced by area averaging: every pixel of the block is the mean of
+// the picture's pixels it covers, each weighted by its share of it, in
+// stored sample values (see imglib/AreaReducer.h). Off, it is sampled
+// nearest-neighbour as above. Pictures with a colour table are sampled
+// either way. Process-wide; pictures read afterwards follow it.
+void SetImgLibSmoothReduction(int on);
+
 // Reduces dib to at most `colours` colours (2 to 256; the viewer asks for 2, 16
 // or 256) with a colour table: an 8-bit block, its table chosen by
 // libimagequant. Returns dib itself when it already qualifies (1 to `colours`

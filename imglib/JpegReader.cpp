@@ -15,6 +15,7 @@
 #include <turbojpeg.h>
 
 #include "imglib/Decoders.h"
+#include "imglib/EmbeddedProfile.h"
 #include "imglib/ExifOrientation.h"
 #include "imglib/JpegFrame.h"
 #include "imglib/JpegStrips.h"
@@ -83,11 +84,12 @@ bool isCmyk(J_COLOR_SPACE space)
 
 // Everything after the header. It keeps no object with a destructor of its
 // own: libjpeg may leave it by longjmp.
-int decodeRows(jpeg_decompress_struct& info, ErrorTrap& trap, const PictureShape& shape, RowSink& sink,
-    std::vector<std::uint8_t>& row)
+int decodeRows(jpeg_decompress_struct& info, ErrorTrap& trap, const PictureShape& shape,
+    const ColourDescription& profile, RowSink& sink, std::vector<std::uint8_t>& row)
 {
     if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
+    sink.describeColours(profile);
     trap.begun = true;
     jpeg_start_decompress(&info);
     row.resize(std::size_t(info.output_width) * kOutputBytesPerPixel);
@@ -209,7 +211,7 @@ void runStripJobs(std::vector<StripJob>& jobs, std::size_t rowBytes)
 // its rows in order, or a strip does not decode cleanly (a damaged file):
 // the caller then decodes it in one pass, with its own rules for damage.
 bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colours,
-    const PictureShape& shape, RowSink& sink)
+    const PictureShape& shape, const ColourDescription& profile, RowSink& sink)
 {
     const unsigned threads = stripThreads(shape);
     if (threads < 2)
@@ -224,6 +226,7 @@ bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colo
         sink.abandon();
         return false;
     }
+    sink.describeColours(profile);
     std::mutex sinkLock;
     std::vector<StripJob> jobs(strips.size());
     for (std::size_t i = 0; i < strips.size(); ++i)
@@ -258,6 +261,7 @@ int readJpeg(PictureSource& source, RowSink& sink)
     jpeg_progress_mgr progress {};
     std::vector<std::uint8_t> row;
     PictureShape shape;
+    const ColourDescription profile = describeIcc(jpegIccProfile(data, size));
     info.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = leave;
     trap.manager.emit_message = noteMessage;
@@ -277,11 +281,11 @@ int readJpeg(PictureSource& source, RowSink& sink)
     shape.layout = cmyk ? PixelLayout::cmykInverted : PixelLayout::bgrx;
     shape.orientation = jpegOrientation(data, size);
     shape.workingBytes = jpegCoefficientBytes(data, size);
-    if (readInStrips(data, size, info.out_color_space, shape, sink)) {
+    if (readInStrips(data, size, info.out_color_space, shape, profile, sink)) {
         jpeg_destroy_decompress(&info);
         return kImgLibNoError;
     }
-    const int error = decodeRows(info, trap, shape, sink, row);
+    const int error = decodeRows(info, trap, shape, profile, sink, row);
     // The rest of the file (trailing data, a missing end marker) is of no
     // interest once the rows are in.
     jpeg_destroy_decompress(&info);

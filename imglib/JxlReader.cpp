@@ -1,9 +1,12 @@
 #include "imglib/JxlReader.h"
 
 #include <memory>
+#include <vector>
 
 #include <jxl/decode.h>
 #include <jxl/resizable_parallel_runner.h>
+
+#include "imglib/ColourProfile.h"
 
 namespace imglib {
 
@@ -59,10 +62,37 @@ bool setOutput(JxlDecoder* decoder, RowSink& sink)
         == JXL_DEC_SUCCESS;
 }
 
+// The colours of the pixels libjxl hands out: sRGB when its encoded
+// description says so, else the ICC profile it gives for them.
+ColourDescription jxlColours(const JxlDecoder* decoder)
+{
+    JxlColorEncoding encoding {};
+    if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding)
+            == JXL_DEC_SUCCESS
+        && encoding.white_point == JXL_WHITE_POINT_D65
+        && encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB
+        && (encoding.color_space == JXL_COLOR_SPACE_GRAY || encoding.primaries == JXL_PRIMARIES_SRGB)) {
+        ColourDescription srgb;
+        srgb.kind = ColourDescription::Kind::srgb;
+        return srgb;
+    }
+    std::size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS
+        || size == 0 || size > kMaxProfileBytes)
+        return {};
+    std::vector<std::uint8_t> profile(size);
+    if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile.data(), size)
+        != JXL_DEC_SUCCESS)
+        return {};
+    return describeIcc(std::move(profile));
+}
+
 bool startDecoder(JxlDecoder* decoder, void* runner, const std::uint8_t* data, std::size_t size)
 {
     return JxlDecoderSetParallelRunner(decoder, JxlResizableParallelRunner, runner) == JXL_DEC_SUCCESS
-        && JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) == JXL_DEC_SUCCESS
+        && JxlDecoderSubscribeEvents(
+               decoder, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE)
+        == JXL_DEC_SUCCESS
         && JxlDecoderSetInput(decoder, data, size) == JXL_DEC_SUCCESS;
 }
 
@@ -95,6 +125,10 @@ int readJxl(PictureSource& source, RowSink& sink)
             if (const int error = beginSink(decoder.get(), runner.get(), sink); error != kImgLibNoError)
                 return error;
             begun = true;
+            break;
+        case JXL_DEC_COLOR_ENCODING:
+            if (begun)
+                sink.describeColours(jxlColours(decoder.get()));
             break;
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
             if (!begun || !setOutput(decoder.get(), sink))

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <spng.h>
@@ -224,6 +225,36 @@ bool recognisesPng(PictureSource& source)
     return source.holdsAt(0, kSignature, sizeof kSignature);
 }
 
+namespace {
+
+constexpr double kChrmUnit = 100000.0;
+
+Chromaticity chromaticity(std::uint32_t x, std::uint32_t y)
+{
+    return { x / kChrmUnit, y / kChrmUnit };
+}
+
+// What the colour chunks before the picture's data say.
+ColourDescription pngColours(spng_ctx* png)
+{
+    std::uint8_t intent = 0;
+    const bool srgb = spng_get_srgb(png, &intent) == 0;
+    spng_iccp iccp {};
+    std::vector<std::uint8_t> profile;
+    if (spng_get_iccp(png, &iccp) == 0 && iccp.profile != nullptr)
+        profile.assign(iccp.profile, iccp.profile + iccp.profile_len);
+    std::optional<std::uint32_t> gama;
+    if (std::uint32_t value = 0; spng_get_gama_int(png, &value) == 0)
+        gama = value;
+    std::optional<Primaries> chrm;
+    if (spng_chrm_int c {}; spng_get_chrm_int(png, &c) == 0)
+        chrm = Primaries { chromaticity(c.white_point_x, c.white_point_y), chromaticity(c.red_x, c.red_y),
+            chromaticity(c.green_x, c.green_y), chromaticity(c.blue_x, c.blue_y) };
+    return describePngChunks(srgb, &profile, gama, chrm);
+}
+
+} // namespace
+
 int readPng(PictureSource& source, RowSink& sink)
 {
     // libspng refuses some sizes beyond the limits as corrupt.
@@ -260,6 +291,7 @@ int readPng(PictureSource& source, RowSink& sink)
     }
     if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
+    sink.describeColours(pngColours(png));
     const int flags = SPNG_DECODE_PROGRESSIVE | (format == SPNG_FMT_PNG ? 0 : SPNG_DECODE_TRNS);
     if (spng_decode_image(png, nullptr, 0, format, flags) != 0)
         return kImgLibUnsupported;

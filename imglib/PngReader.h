@@ -14,7 +14,8 @@ bool recognisesPng(PictureSource& source);
 // reader would give a colour table (fewer than 8 bits, or 8 bits with a
 // transparent grey) become 8-bit blocks keeping that table; all others 32-bit
 // blocks, 16-bit channels rounded to 8 bits and transparent colours laid over
-// black as Qt rounds them. Gamma and colour profiles are not applied. The
+// black as Qt rounds them. The colour chunks (sRGB, iCCP, gAMA with cHRM)
+// are handed to the sink to convert the colours by. The
 // size checked against the limits is the header's, which is the size libspng
 // decodes. A damaged or truncated file gives kImgLibUnsupported.
 int readPng(PictureSource& source, RowSink& sink);

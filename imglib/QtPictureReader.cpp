@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <array>
@@ -103,6 +104,13 @@ void mapIndices(std::uint8_t* row, std::size_t count, int colours)
             row[i] = 0;
 }
 
+// The ICC profile Qt's reader found in the file (TIFF's, say), if any.
+ColourDescription qtColours(const QImage& image)
+{
+    const QByteArray icc = image.colorSpace().iccProfile();
+    return describeIcc(std::vector<std::uint8_t>(icc.begin(), icc.end()));
+}
+
 int copyIndexed(const QImage& source, RowSink& sink)
 {
     QImage image = source.format() == QImage::Format_Indexed8
@@ -115,6 +123,7 @@ int copyIndexed(const QImage& source, RowSink& sink)
     shape.colourTable = blockTable(image.colorTable());
     if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
+    sink.describeColours(qtColours(source));
     for (int y = 0; y < image.height(); ++y) {
         uchar* row = image.scanLine(y);
         mapIndices(row, std::size_t(image.width()), colours);
@@ -134,6 +143,7 @@ int copyTrueColour(QImage image, RowSink& sink)
     if (const int error = sink.begin({ image.width(), image.height(), layoutOf(image.format()) });
         error != kImgLibNoError)
         return error;
+    sink.describeColours(qtColours(image));
     for (int y = 0; y < image.height(); ++y)
         sink.putRow(y, image.scanLine(y));
     return kImgLibNoError;
@@ -176,6 +186,7 @@ int readTrueColourInPlace(QImageReader& reader, QSize size, QImage::Format forma
         sink.abandon();
         return copyImage(std::move(view), sink);
     }
+    sink.describeColours(qtColours(view));
     sink.putWholePicture();
     return kImgLibNoError;
 }
@@ -202,6 +213,7 @@ int readIndexedInPlace(QImageReader& reader, QSize size, RowSink& sink)
     }
     for (int y = 0; y < size.height(); ++y)
         mapIndices(rows + stride * std::size_t(y), std::size_t(size.width()), colours);
+    sink.describeColours(qtColours(view));
     sink.setColourTable(blockTable(view.colorTable()));
     sink.putWholePicture();
     return kImgLibNoError;
@@ -240,6 +252,7 @@ int readNarrowInPlace(QImageReader& reader, QSize size, QImage::Format format, R
                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         std::memcpy(row, wide.constBits(), std::size_t(size.width()) * 4);
     }
+    sink.describeColours(qtColours(view));
     sink.putWholePicture();
     return kImgLibNoError;
 }

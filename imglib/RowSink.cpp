@@ -39,6 +39,7 @@ RowSink::~RowSink()
 int RowSink::begin(const PictureShape& shape)
 {
     shape_ = shape;
+    colour_.reset(); // describeColours follows begin, for this picture
     const bool indexed = shape.layout == PixelLayout::index8;
     if (indexed && (shape.colourTable.empty() || shape.colourTable.size() > kMaxTableEntries))
         return kImgLibUnsupported;
@@ -63,8 +64,43 @@ int RowSink::begin(const PictureShape& shape)
     if (indexed)
         writeTable(shape.colourTable);
     pixelBytes_ = bits / 8;
-    placement_ = makePlacement(dib_.get(), stored, shape.orientation, pixelBytes_);
+    choosePlacement(stored, upright);
     return kImgLibNoError;
+}
+
+void RowSink::choosePlacement(const PixelSize& stored, const PixelSize& upright)
+{
+    const bool reduced = dib_->header.biWidth != upright.width || dib_->header.biHeight != upright.height;
+    if (pixelBytes_ == 4 && reduced && smoothReduction()) {
+        auto averaged = std::make_unique<AveragedPlacement>(dib_.get(), stored, shape_.orientation);
+        averaged_ = averaged.get();
+        placement_ = std::move(averaged);
+        return;
+    }
+    averaged_ = nullptr;
+    placement_ = makePlacement(dib_.get(), stored, shape_.orientation, pixelBytes_);
+}
+
+void RowSink::describeColours(const ColourDescription& description)
+{
+    if (!dib_)
+        return;
+    const bool indexed = shape_.layout == PixelLayout::index8;
+    colour_ = std::make_unique<ColourStep>(description);
+    if (!colour_->converts(indexed ? PixelLayout::bgrx : shape_.layout))
+        colour_.reset();
+    if (averaged_ != nullptr)
+        averaged_->setColourTransform(colour_.get());
+    if (colour_ != nullptr && indexed)
+        convertTable();
+}
+
+// The block's colour table into the screen's colours: its entries are B, G,
+// R and a zero byte, as 32-bit pixels are.
+void RowSink::convertTable()
+{
+    auto* entries = reinterpret_cast<std::uint8_t*>(dib_.get()) + kDibHeaderBytes;
+    colour_->transform(PixelLayout::bgrx, entries, dib_->header.biClrUsed);
 }
 
 bool RowSink::wantsRow(std::int64_t y) const
@@ -81,8 +117,8 @@ std::uint8_t* RowSink::directRow(std::int64_t y)
 
 void RowSink::place(std::int64_t y, std::uint8_t* pixels, std::size_t count)
 {
-    if (colour_ != nullptr)
-        colour_->transform(shape_.layout, pixels, count);
+    if (RowTransform* colour = rowColours())
+        colour->transform(shape_.layout, pixels, count);
     convertPixels(shape_.layout, pixels, count, placement_->rowDestination(y));
     placement_->rowPlaced(y);
 }
@@ -107,8 +143,8 @@ void RowSink::putPixels(
 {
     if (!wantsRow(y))
         return;
-    if (colour_ != nullptr)
-        colour_->transform(shape_.layout, pixels, count);
+    if (RowTransform* colour = rowColours())
+        colour->transform(shape_.layout, pixels, count);
     converted_.resize(std::size_t(count) * pixelBytes_);
     convertPixels(shape_.layout, pixels, count, converted_.data());
     placement_->placeSparse(y, first, step, count, converted_.data());
@@ -157,6 +193,8 @@ void RowSink::writeTable(const std::vector<RgbQuad>& table)
     auto* entries = reinterpret_cast<RgbQuad*>(reinterpret_cast<std::uint8_t*>(dib_.get()) + kDibHeaderBytes);
     std::copy(table.begin(), table.end(), entries);
     tableEntries_ = unsigned(table.size());
+    if (colour_ != nullptr)
+        colour_->transform(PixelLayout::bgrx, reinterpret_cast<std::uint8_t*>(entries), table.size());
 }
 
 void RowSink::setColourTable(const std::vector<RgbQuad>& table)
@@ -168,6 +206,8 @@ void RowSink::setColourTable(const std::vector<RgbQuad>& table)
 
 void RowSink::abandon()
 {
+    averaged_ = nullptr;
+    colour_.reset();
     placement_.reset();
     dib_.reset();
     if (whole_ != nullptr)
@@ -182,6 +222,7 @@ int RowSink::finish(DibPtr& out)
     placement_->finish();
     if (shape_.layout == PixelLayout::index8 && tableEntries_ < dib_->header.biClrUsed)
         shrinkColourTable(dib_.get(), tableEntries_);
+    averaged_ = nullptr;
     placement_.reset();
     out = std::move(dib_);
     return kImgLibNoError;

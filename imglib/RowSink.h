@@ -5,11 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "imglib/AveragedPlacement.h"
+#include "imglib/ColourDescription.h"
+#include "imglib/ColourStep.h"
 #include "imglib/DibBlock.h"
 #include "imglib/ExifOrientation.h"
 #include "imglib/FitBox.h"
 #include "imglib/PixelLayout.h"
 #include "imglib/RowPlacement.h"
+#include "imglib/RowTransform.h"
 
 namespace imglib {
 
@@ -35,18 +39,6 @@ struct PictureShape {
     std::uint64_t workingBytes = 0;
 };
 
-// A colour step on the pixels as the reader hands them (the colour-managed
-// conversion of a picture's embedded profile, say): transform() is called
-// once for each piece of a row that reaches the block (after the sampling,
-// so only the pixels shown are transformed), in place, in the picture's own
-// layout, before the sink lays them over black and converts them. It must
-// not change the layout's width. Set it on the sink before begin().
-class RowTransform {
-public:
-    virtual ~RowTransform() = default;
-    virtual void transform(PixelLayout layout, std::uint8_t* pixels, std::size_t count) = 0;
-};
-
 // The one place every reader writes its picture to. A reader calls begin()
 // with the picture's stored size and pixel layout, hands its rows in its own
 // layout (putRow, putPixels, or the whole picture through wholePicture),
@@ -65,9 +57,12 @@ public:
 // most once, in any order, except that a quarter-turned picture's rows come
 // top to bottom. Rows never handed are black in the block.
 //
-// Plug-in points: a colour step (RowTransform, setColourTransform) and
-// another reduction than nearest-neighbour (a RowPlacement, see
-// makePlacement).
+// Colours: a reader that knows what its picture's colours mean tells the sink
+// (describeColours), and the sink converts them into the screen's (a
+// ColourStep: the colour table of an 8-bit picture, the rows of any other).
+// With smooth reduction on (SetImgLibSmoothReduction), a 32-bit picture
+// larger than the box is reduced by area averaging (AveragedPlacement)
+// instead of sampled, its colours converted once it is reduced.
 class RowSink {
 public:
     // `box` in device pixels; a side below 1 means the full picture.
@@ -76,8 +71,10 @@ public:
     RowSink(const RowSink&) = delete;
     RowSink& operator=(const RowSink&) = delete;
 
-    // Borrowed; must outlive the sink. Null (the default) for none.
-    void setColourTransform(RowTransform* transform) { colour_ = transform; }
+    // What the picture's colours mean, as its file says: after begin(),
+    // before the first row is handed (a colour table given to begin() is
+    // converted at once). Untagged, or never told, leaves them as decoded.
+    void describeColours(const ColourDescription& description);
 
     // Checks the size against the limits (the whole picture's, upright, with
     // its working bytes) and makes the block. Returns an error code.
@@ -134,9 +131,15 @@ public:
 private:
     void writeTable(const std::vector<RgbQuad>& table);
     void place(std::int64_t y, std::uint8_t* pixels, std::size_t count);
+    void convertTable();
+    void choosePlacement(const PixelSize& stored, const PixelSize& upright);
+    // The colour step for rows as they come; null when there is none or the
+    // reduction converts the colours itself.
+    RowTransform* rowColours() const { return averaged_ != nullptr ? nullptr : colour_.get(); }
 
     PixelSize box_;
-    RowTransform* colour_ = nullptr;
+    std::unique_ptr<ColourStep> colour_; // null: colours as decoded
+    AveragedPlacement* averaged_ = nullptr; // placement_, when it averages
     PictureShape shape_;
     DibPtr dib_;
     std::unique_ptr<RowPlacement> placement_;

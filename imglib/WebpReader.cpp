@@ -6,6 +6,7 @@
 #include <webp/decode.h>
 
 #include "imglib/Decoders.h"
+#include "imglib/EmbeddedProfile.h"
 
 namespace imglib {
 
@@ -42,6 +43,22 @@ bool recognisesWebp(PictureSource& source)
     return source.holdsAt(0, "RIFF", 4) && source.holdsAt(8, "WEBP", 4);
 }
 
+namespace {
+
+// The ICC profile the file carries, read from where the header says.
+ColourDescription webpColours(PictureSource& source)
+{
+    const auto chunk = webpIccChunk(source.head(), source.headSize(), source.file().size());
+    if (!chunk)
+        return {};
+    std::vector<std::uint8_t> profile(chunk->size);
+    if (source.file().readAt(chunk->offset, profile.data(), profile.size()) != profile.size())
+        return {};
+    return describeIcc(std::move(profile));
+}
+
+} // namespace
+
 int readWebp(PictureSource& source, RowSink& sink)
 {
     WebPBitstreamFeatures features {};
@@ -53,6 +70,7 @@ int readWebp(PictureSource& source, RowSink& sink)
     if (const int error = sink.begin({ features.width, features.height, PixelLayout::bgraPremultiplied });
         error != kImgLibNoError)
         return error;
+    sink.describeColours(webpColours(source));
     std::uint8_t* rows = nullptr;
     std::size_t stride = 0;
     if (const int error = sink.wholePicture(rows, stride); error != kImgLibNoError)

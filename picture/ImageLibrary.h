@@ -34,6 +34,8 @@ public:
     // SetImgLibColourManagement; a stand-in may ignore them.
     virtual void setDisplayProfile(const std::vector<std::uint8_t>& /*icc*/) { }
     virtual void setColourManagement(bool /*on*/) { }
+    // Smooth reduction on or off, as SetImgLibSmoothReduction.
+    virtual void setSmoothReduction(bool /*on*/) { }
 };
 
 // Owning handles: a block released with the library's dibFree, a palette with

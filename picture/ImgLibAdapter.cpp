@@ -44,3 +44,8 @@ void ImgLibAdapter::setColourManagement(bool on)
 {
     SetImgLibColourManagement(on ? 1 : 0);
 }
+
+void ImgLibAdapter::setSmoothReduction(bool on)
+{
+    SetImgLibSmoothReduction(on ? 1 : 0);
+}

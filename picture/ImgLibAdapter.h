@@ -14,4 +14,5 @@ public:
     void setScreenSize(int width, int height) override;
     void setDisplayProfile(const std::vector<std::uint8_t>& icc) override;
     void setColourManagement(bool on) override;
+    void setSmoothReduction(bool on) override;
 };

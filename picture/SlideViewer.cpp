@@ -56,6 +56,7 @@ void SlideViewer::presentOn(const platform::Screen& screen)
 void SlideViewer::usePictureOptions(const ShowOptions& options)
 {
     library_.setColourManagement(options.colourManagement);
+    library_.setSmoothReduction(options.smooth);
 }
 
 platform::Screen SlideViewer::currentScreen() const

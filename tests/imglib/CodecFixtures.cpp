@@ -124,7 +124,7 @@ private:
 
 } // namespace
 
-Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation, bool premultiplied)
+Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation, bool premultiplied, int nclxPrimaries)
 {
     const bool alpha = image.hasAlphaChannel();
     const std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
@@ -137,6 +137,19 @@ Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation, bool pre
     options->image_orientation = heif_orientation(orientation);
     const auto source = heifImage(premultiplied ? withColoursTimesAlpha(image) : image, alpha);
     heif_image_set_premultiplied_alpha(source.get(), premultiplied ? 1 : 0);
+    if (nclxPrimaries != 0) {
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        check(heif_nclx_color_profile_set_color_primaries(nclx, std::uint16_t(nclxPrimaries)));
+        check(heif_nclx_color_profile_set_transfer_characteristics(
+            nclx, heif_transfer_characteristic_IEC_61966_2_1));
+        check(heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6));
+        nclx->full_range_flag = 1;
+        const heif_error set = heif_image_set_nclx_color_profile(source.get(), nclx);
+        heif_nclx_color_profile_free(nclx);
+        check(set);
+        // libheif leaves an HEVC file's box out unless told.
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+    }
     check(heif_context_encode_image(context.get(), source.get(), encoder.get(), options.get(), nullptr));
     Bytes out;
     heif_writer writer { 1, appendBytes };

@@ -18,7 +18,10 @@ enum class HeifCodec { hevc, av1 };
 // `orientation` that turns it upright.
 // With `premultiplied` the alpha is stored as associated ('prem'): the
 // colours go in multiplied by it.
-Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation = 1, bool premultiplied = false);
+// With `nclxPrimaries` (an ISO/IEC 23091-2 code: 12 for Display P3) the file
+// records those primaries with sRGB's curve in an nclx colour box.
+Bytes encodeHeif(const QImage& image, HeifCodec codec, int orientation = 1, bool premultiplied = false,
+    int nclxPrimaries = 0);
 // `heif` with every image-spatial-extent property ('ispe') claiming the size.
 Bytes withHeifSize(const Bytes& heif, std::uint32_t width, std::uint32_t height);
 // `heif`, an HEVC file whose primary picture libheif writes as a grid of one

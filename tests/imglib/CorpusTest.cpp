@@ -98,9 +98,11 @@ std::vector<fs::path> pngSuite(bool broken)
 // it is no reference for them; PngTest holds the rule on a file of its own.
 const std::set<std::string> kQtMisreads = { "tbbn2c16.png", "tbgn2c16.png" };
 
-// Every file decodes into a well-formed block with the pixels Qt's reader gives.
+// Every file decodes into a well-formed block with the pixels Qt's reader
+// gives, which applies no profile and no gamma: compared as decoded.
 void expectEachDecodesAsQtReadsIt(const std::vector<fs::path>& files)
 {
+    const ColourManagementOff asDecoded;
     for (const fs::path& file : files) {
         int error = 0;
         const Dib dib = readDib(file, &error);

@@ -18,6 +18,16 @@ struct DibFree {
 };
 using Dib = std::unique_ptr<PackedDib, DibFree>;
 
+// Colour management off while it lives: for comparisons with readers that
+// apply no profile or gamma (Qt's), and for pictures as decoded.
+class ColourManagementOff {
+public:
+    ColourManagementOff() { SetImgLibColourManagement(0); }
+    ~ColourManagementOff() { SetImgLibColourManagement(1); }
+    ColourManagementOff(const ColourManagementOff&) = delete;
+    ColourManagementOff& operator=(const ColourManagementOff&) = delete;
+};
+
 // Reads a file; null with the code in `error` on failure.
 Dib readDib(const std::filesystem::path& path, int* error = nullptr);
 

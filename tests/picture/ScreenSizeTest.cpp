@@ -30,14 +30,17 @@ TEST_F(ScreenSizeTest, ViewerGivesTheLibraryTheShowScreensColourProfile)
     EXPECT_TRUE(library.displayProfile.empty());
 }
 
-TEST_F(ScreenSizeTest, ShowOptionsSwitchColourManagement)
+TEST_F(ScreenSizeTest, ShowOptionsSwitchColourManagementAndSmoothing)
 {
     ShowOptions options;
     options.colourManagement = false;
+    options.smooth = true;
     viewer->usePictureOptions(options);
     EXPECT_FALSE(library.colourManagement);
+    EXPECT_TRUE(library.smooth);
     viewer->usePictureOptions(ShowOptions {});
     EXPECT_TRUE(library.colourManagement);
+    EXPECT_FALSE(library.smooth);
 }
 
 } // namespace

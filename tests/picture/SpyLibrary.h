@@ -39,6 +39,7 @@ public:
     void setScreenSize(int width, int height) override { screenSize = { width, height }; }
     void setDisplayProfile(const std::vector<std::uint8_t>& icc) override { displayProfile = icc; }
     void setColourManagement(bool on) override { colourManagement = on; }
+    void setSmoothReduction(bool on) override { smooth = on; }
 
     // The next reads answer these blocks in order; null (or none left) is a
     // failed read with `error` as its code.
@@ -50,11 +51,12 @@ public:
     // Called before a block is freed (to look at the viewer's state then).
     std::function<void(const PackedDib*)> beforeFree;
 
-    // The screen size, screen profile and colour management last given; not
-    // logged.
+    // The screen size, screen profile, colour management and smoothing last
+    // given; not logged.
     platform::Size screenSize;
     std::vector<std::uint8_t> displayProfile;
     bool colourManagement = true;
+    bool smooth = false;
     std::vector<std::string> log;
     std::vector<unsigned> reduceCounts;
     std::vector<int> reduceOptions;
