@@ -9,9 +9,14 @@ namespace viewer_test {
 namespace {
 
 // Pictures decoded by our own library, shown by the viewer: each pixel on
-// the screen is the pixel Qt's own reader gives for the file.
+// the screen is the pixel Qt's own reader gives for the file. Qt's reader
+// applies no gamma (these files record 1.0), so the library shows them as
+// decoded too.
 class LibraryPaintTest : public testing::TestWithParam<const char*> {
 protected:
+    LibraryPaintTest() { library.setColourManagement(false); }
+    ~LibraryPaintTest() override { library.setColourManagement(true); }
+
     platform::scripted::ScriptedPlatform platform;
     ImgLibAdapter library;
 };
