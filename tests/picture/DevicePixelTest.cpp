@@ -111,18 +111,22 @@ std::uint32_t borderColour(int x, int y, int w, int h)
     return x == w - 1 ? kRight : kInside;
 }
 
-class BorderedPicture : public ViewerFixture, public testing::WithParamInterface<Bordered> { };
+class BorderedPicture : public ViewerFixture, public testing::WithParamInterface<Bordered> {
+protected:
+    // Shows the picture on that screen (1024 x 768 device pixels) and checks
+    // every device pixel the backdrop paints.
+    void expectBorderedOn(const platform::Screen& shown, const std::vector<platform::Screen>& all);
+};
 
-TEST_P(BorderedPicture, DevicePixelBorderLinesStayOnePixelAndOnTheScreen)
+void BorderedPicture::expectBorderedOn(
+    const platform::Screen& shown, const std::vector<platform::Screen>& all)
 {
     const Bordered& picture = GetParam();
-    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-    SCOPED_TRACE(testing::Message() << "device-pixel ratio " << ratio);
-    constexpr int kWidth = 1024;
-    constexpr int kHeight = 768;
-    const platform::Rect logical { 0, 0, int(std::lround(kWidth / ratio)),
-        int(std::lround(kHeight / ratio)) };
-    platform.display.setScreens({ platform::Screen { 1, logical, { kWidth, kHeight }, ratio, 32 } });
+    SCOPED_TRACE(testing::Message() << "device-pixel ratio " << shown.pixelRatio);
+    const int width = shown.pixels.width;
+    const int height = shown.pixels.height;
+    platform.display.setScreens(all);
+    viewer->presentOn(shown);
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
@@ -132,25 +136,49 @@ TEST_P(BorderedPicture, DevicePixelBorderLinesStayOnePixelAndOnTheScreen)
 
     const QRect& place = picture.place;
     EXPECT_EQ(viewer->imageWindow().devicePlace(), place);
-    ASSERT_TRUE(QRect(0, 0, kWidth, kHeight).contains(place));
+    ASSERT_TRUE(QRect(0, 0, width, height).contains(place));
     const QImage screen = grabScreen();
-    ASSERT_GE(screen.width(), kWidth);
-    ASSERT_GE(screen.height(), kHeight);
+    ASSERT_GE(screen.width(), width);
+    ASSERT_GE(screen.height(), height);
     int wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const std::uint32_t expected = place.contains(x, y)
                 ? borderColour(x - place.left(), y - place.top(), place.width(), place.height())
                 : 0u;
             wrong += rgbAt(screen, x, y) != expected;
         }
     EXPECT_EQ(wrong, 0) << "screen pixels other than the bordered picture on black";
-    for (int y = kHeight; y < screen.height(); ++y)
+    for (int y = height; y < screen.height(); ++y)
         for (int x = 0; x < screen.width(); ++x)
             ASSERT_EQ(rgbAt(screen, x, y), 0u) << "beyond the screen at " << x << "," << y;
-    for (int x = kWidth; x < screen.width(); ++x)
-        for (int y = 0; y < kHeight; ++y)
+    for (int x = width; x < screen.width(); ++x)
+        for (int y = 0; y < height; ++y)
             ASSERT_EQ(rgbAt(screen, x, y), 0u) << "beyond the screen at " << x << "," << y;
+}
+
+TEST_P(BorderedPicture, DevicePixelBorderLinesStayOnePixelAndOnTheScreen)
+{
+    const platform::Screen screen
+        = screenOfDevicePixels(1024, 768, QGuiApplication::primaryScreen()->devicePixelRatio());
+    expectBorderedOn(screen, { screen });
+}
+
+// The same on the second of two screens of different ratios, the first at 1
+// and the second at 1.5 (Qt's offscreen platform given two-screens.json):
+// the backdrop paints at the ratio of the screen it covers.
+TEST_P(BorderedPicture, OnASecondScreenOfAnotherRatioTheBorderLinesStayOnePixel)
+{
+    const QList<QScreen*> qtScreens = QGuiApplication::screens();
+    if (qtScreens.size() < 2)
+        GTEST_SKIP() << "one screen: the two-screen run gives Qt a second one";
+    const QRect area = qtScreens[1]->geometry();
+    const platform::Screen first = screenOfDevicePixels(1024, 768, qtScreens[0]->devicePixelRatio());
+    const platform::Screen second { 2,
+        { area.left(), area.top(), area.left() + area.width(), area.top() + area.height() }, { 1024, 768 },
+        qtScreens[1]->devicePixelRatio(), 32 };
+    ASSERT_NE(second.pixelRatio, first.pixelRatio);
+    expectBorderedOn(second, { first, second });
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, BorderedPicture,
