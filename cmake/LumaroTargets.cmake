@@ -66,6 +66,13 @@ function(lumaro_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   lumaro_apply_defaults(${name})
+  # GCC 12 and 13, optimising, read a std::vector insert behind a short
+  # braced list (how the tests build their byte fixtures) as a copy out of
+  # bounds; the sanitizer build checks those copies for real. Clang, which
+  # tidy runs on the same commands, has no -Wstringop-* and lets them pass.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Wno-unknown-warning-option;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+  endif()
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE lumaro_qt_test_main)
   else()

@@ -15,8 +15,12 @@ constexpr int kByteFormat = 8;
 std::string propertyName(int screenIndex)
 {
     std::string name = "_ICC_PROFILE";
-    if (screenIndex > 0)
-        name += "_" + std::to_string(screenIndex);
+    // Appended piece by piece: GCC 12 takes "_" + std::to_string(...) for an
+    // overlapping copy (-Wrestrict) when it optimises.
+    if (screenIndex > 0) {
+        name += '_';
+        name += std::to_string(screenIndex);
+    }
     return name;
 }
 
