@@ -351,7 +351,7 @@ SlideTimer::FadeEnd SlideTimer::fadeIn()
 }
 
 // Every show key completes the fade or ends the show at once; the keys
-// queued behind it stay for the next wait.
+// queued behind it stay for the next wait. A remote step acts as its key.
 SlideTimer::FadeEnd SlideTimer::readFadeQueue()
 {
     Message message;
@@ -362,24 +362,53 @@ SlideTimer::FadeEnd SlideTimer::readFadeQueue()
             pump_.dispatchMessage(message);
             continue;
         }
-        if (action == KeyAction::Stop) {
-            state_.running = 0;
-            return FadeEnd::Stopped;
-        }
-        presenter_.showPicture();
-        if (action == KeyAction::Next) {
-            carried_ = CarriedKey::Next;
-        } else if (action == KeyAction::Previous) {
-            carried_ = CarriedKey::Previous;
-            showCaption(kPreviousSlideNotice);
-        } else {
-            togglePause();
+        const FadeEnd end = actDuringFade(action);
+        if (action == KeyAction::PauseToggle) {
             pump_.translateMessage(message);
             pump_.dispatchMessage(message);
         }
-        return FadeEnd::Done;
+        return end;
+    }
+    return takeFadeRemoteStep();
+}
+
+SlideTimer::FadeEnd SlideTimer::takeFadeRemoteStep()
+{
+    if (!remoteStep_)
+        return FadeEnd::Running;
+    const RemoteStep step = *remoteStep_;
+    remoteStep_.reset();
+    switch (step) {
+    case RemoteStep::Next:
+        return actDuringFade(KeyAction::Next);
+    case RemoteStep::Previous:
+        return actDuringFade(KeyAction::Previous);
+    case RemoteStep::PauseToggle:
+        return actDuringFade(KeyAction::PauseToggle);
+    case RemoteStep::Stop:
+        return actDuringFade(KeyAction::Stop);
     }
     return FadeEnd::Running;
+}
+
+// Enter and Backspace act on the next wait as if pressed right after the
+// fade: the slide coming in is the one on the screen now.
+SlideTimer::FadeEnd SlideTimer::actDuringFade(KeyAction action)
+{
+    if (action == KeyAction::Stop) {
+        state_.running = 0;
+        return FadeEnd::Stopped;
+    }
+    presenter_.showPicture();
+    if (action == KeyAction::Next) {
+        carried_ = CarriedKey::Next;
+    } else if (action == KeyAction::Previous) {
+        carried_ = CarriedKey::Previous;
+        showCaption(kPreviousSlideNotice);
+    } else {
+        togglePause();
+    }
+    return FadeEnd::Done;
 }
 
 void SlideTimer::showAndPaintCaption()

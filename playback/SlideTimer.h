@@ -114,6 +114,8 @@ private:
     bool captionShown() const;
     FadeEnd fadeIn();
     FadeEnd readFadeQueue();
+    FadeEnd takeFadeRemoteStep();
+    FadeEnd actDuringFade(KeyAction action);
     QueueEnd takeRemoteStep();
     QueueEnd act(KeyAction action);
     std::int32_t remainingMs();

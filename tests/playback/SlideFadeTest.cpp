@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PlaybackDoubles.h"
@@ -204,6 +205,38 @@ TEST(SlideFade, OtherInputDuringAFadeIsDispatchedAndTheFadeGoesOn)
     EXPECT_EQ(rig.platform.pump.dispatched().size(), 3u) << "the move, the key and its character";
     for (const auto& frame : rig.framesOf("b.jpg"))
         EXPECT_EQ((frame.tick - fadeStart) % kFadeFramePeriodMs, 0u) << "input does not move the frames";
+}
+
+TEST(SlideFade, ARemoteStepDuringAFadeActsAsItsKey)
+{
+    struct Case {
+        const char* name;
+        RemoteStep step;
+        bool running;
+        int paused;
+        std::size_t shown; // slides put up alone
+    };
+    const Case cases[] = {
+        { "next completes the fade", RemoteStep::Next, true, 0, 2 },
+        { "pause completes it and pauses", RemoteStep::PauseToggle, true, 1, 2 },
+        { "stop ends the show where the fade stands", RemoteStep::Stop, false, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FadeRig rig;
+        const std::uint32_t fadeStart = kStart + kFadeMs + kDelayMs;
+        bool sent = false;
+        rig.pump().onWait = [&](std::uint32_t tick) {
+            if (tick >= fadeStart + 100 && !std::exchange(sent, true))
+                rig.timer.remoteStep(c.step);
+        };
+        rig.slide("b.jpg");
+        EXPECT_EQ(rig.state.running != 0, c.running);
+        EXPECT_EQ(rig.state.paused, c.paused);
+        EXPECT_EQ(rig.presenter.shown.size(), c.shown);
+        // The step comes with the wait that starts at +112 and acts as it ends.
+        EXPECT_EQ(rig.pump().tickCount(), fadeStart + 8 * kFadeFramePeriodMs);
+    }
 }
 
 TEST(SlideFade, AStopRequestDuringAFadeEndsIt)
