@@ -14,6 +14,7 @@
 
 #include <turbojpeg.h>
 
+#include "ColourFixtures.h"
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
 #include "imglib/JpegStrips.h"
@@ -167,6 +168,34 @@ TEST(JpegStrips, FilesThatCannotBeCutDecodeAsBefore)
         ASSERT_TRUE(dib) << file.label;
         EXPECT_EQ(maxChannelDifference(dibToImage(dib.get()), decodedInOnePass(file.jpeg)), 0) << file.label;
     }
+}
+
+// A tagged file decoded in strips is converted as one decoded whole is.
+TEST(JpegStrips, TaggedFilesAreConvertedInStripsToo)
+{
+    const QImage image = photoLike(kWidth, kHeight, 5);
+    const Bytes jpeg
+        = withJpegIcc(encodeWithRestarts(image, { "every row", 3, 2, 2, 1, 0 }), displayP3Profile());
+    ASSERT_TRUE(imglib::mapJpegStrips(jpeg.data(), jpeg.size()).has_value());
+    const ScratchDir scratch;
+    const auto path = scratch.write("tagged.jpg", jpeg);
+    Dib raw;
+    {
+        const ColourManagementOff off;
+        raw = readDib(path);
+    }
+    const Dib managed = readDib(path);
+    ASSERT_TRUE(raw && managed);
+    // Every 64th pixel each way: enough to see every strip.
+    const int step = 64;
+    QImage sampledRaw(kWidth / step, kHeight / step, QImage::Format_RGB32), sampledManaged = sampledRaw;
+    for (int y = 0; y < sampledRaw.height(); ++y)
+        for (int x = 0; x < sampledRaw.width(); ++x) {
+            sampledRaw.setPixel(x, y, dibPixel(raw.get(), x * step, y * step));
+            sampledManaged.setPixel(x, y, dibPixel(managed.get(), x * step, y * step));
+        }
+    EXPECT_LE(maxChannelDifference(sampledManaged, convertedByLcms(sampledRaw, displayP3Profile())), 1);
+    EXPECT_GT(maxChannelDifference(sampledManaged, sampledRaw), 8);
 }
 
 } // namespace
