@@ -127,6 +127,11 @@ struct StripJob {
     bool decoded = false;
 };
 
+bool keepsRow(const StripJob& job, std::int64_t y)
+{
+    return y >= job.strip.keepFirst && y < job.strip.keepEnd && job.sink->wantsRow(y);
+}
+
 // The sink is handed rows under the lock; a row it takes as it is is
 // decoded straight into the block, outside the lock (no other thread
 // writes that row). Keeps no object with a destructor of its own: libjpeg
@@ -148,8 +153,18 @@ bool decodeStripRows(StripJob& job, std::uint8_t* scratch)
     info.out_color_space = job.colours;
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
+        // Rows of the context or that the block does not show are
+        // entropy-decoded only, as in the one-pass decode.
+        JDIMENSION unwanted = 0;
+        while (info.output_scanline + unwanted < info.output_height
+            && !keepsRow(job, std::int64_t(job.top) + info.output_scanline + unwanted))
+            ++unwanted;
+        if (unwanted > 0 && jpeg_skip_scanlines(&info, unwanted) != unwanted)
+            break;
+        if (info.output_scanline >= info.output_height)
+            break;
         const std::int64_t y = std::int64_t(job.top) + info.output_scanline;
-        const bool keep = y >= job.strip.keepFirst && y < job.strip.keepEnd && job.sink->wantsRow(y);
+        const bool keep = keepsRow(job, y);
         std::uint8_t* into = scratch;
         if (keep) {
             job.sinkLock->lock();

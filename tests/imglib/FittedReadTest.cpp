@@ -115,6 +115,17 @@ TEST(FittedRead, ShowsWhatTheStretchOfTheWholePictureShowed)
     }
 }
 
+TEST(FittedRead, AJpegDecodedInStripsIsSampledAsOneDecodeWouldBe)
+{
+    // Large enough, and with a restart marker every row of MCUs, to be
+    // decoded in strips on several threads.
+    const QImage picture = photoLike(2400, 1800, 5);
+    ScratchDir folder;
+    for (const imglib::PixelSize box : { imglib::PixelSize { 1920, 1080 }, imglib::PixelSize { 641, 479 } })
+        expectFittedAsStretched(folder.write("strips.jpg", encodeJpegWithRestarts(picture, 3, 2, 2, 1, 0)),
+            box, "restart markers, " + std::to_string(box.width) + "x" + std::to_string(box.height));
+}
+
 TEST(FittedRead, EveryOrientationIsSampledUpright)
 {
     // Noise at full quality and 4:4:4: no two neighbouring pixels alike.

@@ -3,12 +3,9 @@
 // every sampling and restart interval; files that cannot be cut decode as
 // before.
 
-#include <gtest/gtest.h>
+#include "imglib/JpegStrips.h"
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
+#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -17,7 +14,6 @@
 #include "ColourFixtures.h"
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
-#include "imglib/JpegStrips.h"
 
 namespace {
 
@@ -33,43 +29,6 @@ struct RestartCase {
     int restartRows; // restart_in_rows, or 0
     int restartMcus; // restart_interval, or 0
 };
-
-// `image` encoded through libjpeg's own interface, which can write restart
-// markers (TurboJPEG's cannot).
-Bytes encodeWithRestarts(const QImage& image, const RestartCase& with)
-{
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = with.components;
-    info.in_color_space = with.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kQuality, TRUE);
-    if (with.components == 3) {
-        info.comp_info[0].h_samp_factor = with.horizontal;
-        info.comp_info[0].v_samp_factor = with.vertical;
-    }
-    info.restart_in_rows = with.restartRows;
-    info.restart_interval = unsigned(with.restartMcus);
-    jpeg_start_compress(&info, TRUE);
-    const QImage pixels
-        = image.convertToFormat(with.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPLE*>(pixels.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(out, out + size);
-    std::free(out); // NOLINT(cppcoreguidelines-no-malloc): jpeg_mem_dest's buffer is the C library's
-    return bytes;
-}
 
 // The one-pass decode of the same bytes, through TurboJPEG's own decoder.
 QImage decodedInOnePass(const Bytes& jpeg)
@@ -94,7 +53,8 @@ TEST(JpegStrips, StripsKeepEveryRowOnceInOrderWithContextAroundThem)
     for (const RestartCase with : { RestartCase { "4:2:0, every row", 3, 2, 2, 1, 0 },
              RestartCase { "4:4:4, every second row", 3, 1, 1, 2, 0 },
              RestartCase { "4:2:0, an interval of 1.5 rows", 3, 2, 2, 0, 198 } }) {
-        const Bytes jpeg = encodeWithRestarts(image, with);
+        const Bytes jpeg = encodeJpegWithRestarts(image, with.components, with.horizontal, with.vertical,
+            with.restartRows, with.restartMcus, kQuality);
         const auto map = imglib::mapJpegStrips(jpeg.data(), jpeg.size());
         ASSERT_TRUE(map.has_value()) << with.label;
         for (const unsigned count : { 1U, 2U, 7U, 16U, 1000U }) {
@@ -133,7 +93,8 @@ TEST(JpegStrips, AStripDecodedInPiecesIsTheOnePassDecodeBitForBit)
              RestartCase { "4:2:0, half a row", 3, 2, 2, 0, 66 },
              RestartCase { "4:2:0, an interval of 1.5 rows", 3, 2, 2, 0, 198 },
          }) {
-        const Bytes jpeg = encodeWithRestarts(image, with);
+        const Bytes jpeg = encodeJpegWithRestarts(image, with.components, with.horizontal, with.vertical,
+            with.restartRows, with.restartMcus, kQuality);
         ASSERT_TRUE(imglib::mapJpegStrips(jpeg.data(), jpeg.size()).has_value()) << with.label;
         int error = 0;
         const Dib dib = readDib(scratch.write("strips.jpg", jpeg), &error);
@@ -145,8 +106,7 @@ TEST(JpegStrips, AStripDecodedInPiecesIsTheOnePassDecodeBitForBit)
 TEST(JpegStrips, FilesThatCannotBeCutDecodeAsBefore)
 {
     const QImage image = photoLike(kWidth, kHeight, 3);
-    const RestartCase everyRow { "every row", 3, 2, 2, 1, 0 };
-    const Bytes withRestarts = encodeWithRestarts(image, everyRow);
+    const Bytes withRestarts = encodeJpegWithRestarts(image, 3, 2, 2, 1, 0, kQuality);
     Bytes misnumbered = withRestarts;
     // The first restart marker renumbered: the map refuses the file.
     const auto map = imglib::mapJpegStrips(withRestarts.data(), withRestarts.size());
@@ -159,9 +119,10 @@ TEST(JpegStrips, FilesThatCannotBeCutDecodeAsBefore)
         Bytes jpeg;
     };
     const ScratchDir scratch;
-    for (const Case& file : { Case { "no restart markers", encodeWithRestarts(image, { "", 3, 2, 2, 0, 0 }) },
-             Case { "progressive", encodeJpeg(image, kQuality, -1, true) },
-             Case { "misnumbered", misnumbered }, Case { "truncated", truncated } }) {
+    for (const Case& file :
+        { Case { "no restart markers", encodeJpegWithRestarts(image, 3, 2, 2, 0, 0, kQuality) },
+            Case { "progressive", encodeJpeg(image, kQuality, -1, true) },
+            Case { "misnumbered", misnumbered }, Case { "truncated", truncated } }) {
         const bool cut = imglib::mapJpegStrips(file.jpeg.data(), file.jpeg.size()).has_value();
         EXPECT_FALSE(cut) << file.label;
         const Dib dib = readDib(scratch.write("whole.jpg", file.jpeg));

@@ -19,6 +19,12 @@ QImage photoLike(int width, int height, unsigned seed = 1);
 // `image` encoded by libjpeg-turbo (4:2:0 unless `subsampling` says otherwise),
 // baseline or progressive.
 Bytes encodeJpeg(const QImage& image, int quality = 95, int subsampling = -1, bool progressive = false);
+// `image` encoded through libjpeg's own interface (which can write restart
+// markers, TurboJPEG's cannot): grey (1 component) or colour (3) with luma
+// sampling factors horizontal x vertical, a restart marker every
+// `restartRows` rows of MCUs or every `restartMcus` MCUs (0 and 0: none).
+Bytes encodeJpegWithRestarts(const QImage& image, int components, int horizontal, int vertical,
+    int restartRows, int restartMcus, int quality = 90);
 // `jpeg` with an APP1 Exif segment recording `orientation` after its SOI.
 Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false);
 // `jpeg` with the frame header's width and height replaced (baseline or
