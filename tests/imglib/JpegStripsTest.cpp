@@ -136,7 +136,7 @@ TEST(JpegStrips, TaggedFilesAreConvertedInStripsToo)
 {
     const QImage image = photoLike(kWidth, kHeight, 5);
     const Bytes jpeg
-        = withJpegIcc(encodeWithRestarts(image, { "every row", 3, 2, 2, 1, 0 }), displayP3Profile());
+        = withJpegIcc(encodeJpegWithRestarts(image, 3, 2, 2, 1, 0, kQuality), displayP3Profile());
     ASSERT_TRUE(imglib::mapJpegStrips(jpeg.data(), jpeg.size()).has_value());
     const ScratchDir scratch;
     const auto path = scratch.write("tagged.jpg", jpeg);
