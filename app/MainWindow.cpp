@@ -44,6 +44,7 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
 MainWindow::MainWindow(platform::Platform services, std::string_view startShowFile,
     const OptionTexts& commandLineOptions, bool quietStart)
     : services_(services)
+    , imageLibrary_(decoderBesideProgram())
 {
     const auto command = [this](int number) { onCommand(number); };
     window_resources::attachAccelerators(res::kButtons, *this, command);

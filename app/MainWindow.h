@@ -9,7 +9,7 @@
 
 #include "base/ShowOptions.h"
 #include "base/ShowState.h"
-#include "picture/ImgLibAdapter.h"
+#include "picture/HelperLibrary.h"
 #include "platform/Platform.h"
 #include "playback/ShowHost.h"
 #include "playback/SlideTimer.h"
@@ -106,7 +106,7 @@ private:
 
     ShowState state_;
     platform::Platform services_;
-    ImgLibAdapter imageLibrary_;
+    HelperLibrary imageLibrary_;
     std::unique_ptr<ControlPanel> controlPanel_;
     std::unique_ptr<CaptionBar> captionBar_;
     std::unique_ptr<SlideViewer> viewer_;

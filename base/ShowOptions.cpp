@@ -8,18 +8,30 @@ namespace {
 constexpr std::string_view kOn = "1";
 constexpr std::string_view kOff = "0";
 
-// A switch reads as the show settings' flags do: an integer, 0 off and any
-// other value on; blanks around it are allowed, anything else is no value.
-std::optional<bool> readSwitch(std::string_view text)
+std::string_view withoutBlanks(std::string_view text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
+    return text;
+}
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A switch reads as the show settings' flags do: an integer, 0 off and any
+// other value on; blanks around it are allowed, anything else is no value.
+std::optional<bool> readSwitch(std::string_view text)
+{
+    text = withoutBlanks(text);
     if (!text.empty() && (text.front() == '+' || text.front() == '-'))
         text.remove_prefix(1);
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!allDigits(text))
         return std::nullopt;
     return text.find_first_not_of('0') != std::string_view::npos;
 }
@@ -27,6 +39,31 @@ std::optional<bool> readSwitch(std::string_view text)
 std::string switchText(bool on)
 {
     return std::string(on ? kOn : kOff);
+}
+
+constexpr int kFewestDecodeSeconds = 1;
+constexpr int kMostDecodeSeconds = 3600;
+constexpr int kDecimalBase = 10;
+constexpr std::size_t kMostDecodeDigits = 4;
+
+// Whole seconds in their range, blanks around them allowed.
+bool parseDecodeLimit(std::string_view text, ShowOptions& options)
+{
+    text = withoutBlanks(text);
+    if (!allDigits(text) || text.size() > kMostDecodeDigits)
+        return false;
+    int seconds = 0;
+    for (const char c : text)
+        seconds = seconds * kDecimalBase + (c - '0');
+    if (seconds < kFewestDecodeSeconds || seconds > kMostDecodeSeconds)
+        return false;
+    options.decodeLimit = seconds;
+    return true;
+}
+
+std::string writeDecodeLimit(const ShowOptions& options)
+{
+    return std::to_string(options.decodeLimit);
 }
 
 template <bool ShowOptions::*Field> bool parseSwitch(std::string_view text, ShowOptions& options)
@@ -105,6 +142,9 @@ constexpr std::array kRows {
     ShowOptionRow { "clicker",
         "Page Down and Page Up step forward and back during a show (presentation clickers).", true,
         parseSwitch<&ShowOptions::clicker>, writeSwitch<&ShowOptions::clicker> },
+    ShowOptionRow { "decode-limit",
+        "Gives up a picture that takes longer than this many seconds to decode (1 to 3600, default 20).",
+        false, parseDecodeLimit, writeDecodeLimit },
 };
 
 } // namespace

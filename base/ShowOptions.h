@@ -32,6 +32,9 @@ struct ShowOptions {
     // keeping every so many pixels.
     bool smooth = false;
     bool clicker = false; // Page Down and Page Up act as Enter and Backspace during a show
+    // The longest a picture may take to decode, in seconds (1 to 3600); a
+    // slower one is given up as unsupported.
+    int decodeLimit = 20;
 
     bool operator==(const ShowOptions&) const = default;
 };

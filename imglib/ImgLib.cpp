@@ -24,11 +24,9 @@ template <typename Result> Result fail(int code, Result none)
     return none;
 }
 
-int readPicture(const char* path, imglib::PixelSize box, imglib::DibPtr& out)
+// `path` hints at the format by its suffix (the content decides).
+int readPicture(imglib::PictureFile& file, const char* path, imglib::PixelSize box, imglib::DibPtr& out)
 {
-    imglib::PictureFile file;
-    if (const int error = file.open(path); error != kImgLibNoError)
-        return error;
     imglib::PictureSource source(file, path);
     imglib::RowSink sink(box);
     if (const int error = imglib::decodePicture(source, sink); error != kImgLibNoError)
@@ -54,14 +52,22 @@ bool alreadyQualifies(const PackedDib* dib, unsigned colours)
     return dib->header.biClrUsed >= 1 && dib->header.biClrUsed <= colours;
 }
 
+PackedDib* readOpened(imglib::PictureFile& file, const char* path, imglib::PixelSize box)
+{
+    imglib::DibPtr dib;
+    if (const int error = guarded([&] { return readPicture(file, path, box, dib); }); error != kImgLibNoError)
+        return fail(error, static_cast<PackedDib*>(nullptr));
+    return dib.release();
+}
+
 PackedDib* read(const char* path, imglib::PixelSize box)
 {
     if (path == nullptr || *path == '\0')
         return fail(kImgLibBadArgument, static_cast<PackedDib*>(nullptr));
-    imglib::DibPtr dib;
-    if (const int error = guarded([&] { return readPicture(path, box, dib); }); error != kImgLibNoError)
+    imglib::PictureFile file;
+    if (const int error = file.open(path); error != kImgLibNoError)
         return fail(error, static_cast<PackedDib*>(nullptr));
-    return dib.release();
+    return readOpened(file, path, box);
 }
 
 } // namespace
@@ -74,6 +80,15 @@ PackedDib* ReadFileIntoDIB(const char* path)
 PackedDib* ReadFileIntoFittedDIB(const char* path, std::int32_t boxWidth, std::int32_t boxHeight)
 {
     return read(path, { boxWidth, boxHeight });
+}
+
+PackedDib* ReadDescriptorIntoFittedDIB(
+    int fd, const char* nameHint, std::int32_t boxWidth, std::int32_t boxHeight)
+{
+    imglib::PictureFile file;
+    if (const int error = file.adopt(fd); error != kImgLibNoError)
+        return fail(error, static_cast<PackedDib*>(nullptr));
+    return readOpened(file, nameHint != nullptr ? nameHint : "", { boxWidth, boxHeight });
 }
 
 bool ImgLibRecognises(const char* path)
@@ -116,6 +131,13 @@ PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option)
         return fail(kImgLibBadArgument, static_cast<PackedDib*>(nullptr));
     if (alreadyQualifies(dib, colours))
         return dib;
+    return ReduceWellFormedDIB(dib, colours, option);
+}
+
+PackedDib* ReduceWellFormedDIB(const PackedDib* dib, unsigned colours, int option)
+{
+    if (dib == nullptr || colours < kMinColours || colours > kMaxColours)
+        return fail(kImgLibBadArgument, static_cast<PackedDib*>(nullptr));
     imglib::DibPtr reduced;
     const bool dither = option == kDitherOption;
     if (const int error = guarded([&] { return imglib::reduceColours(dib, colours, dither, reduced); });
@@ -126,7 +148,14 @@ PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option)
 
 platform::Palette* CreateDIBPalette(const PackedDib* dib)
 {
-    if (!imglib::BlockPool::instance().isBlock(dib) || dib->header.biClrUsed == 0)
+    if (!imglib::BlockPool::instance().isBlock(dib))
+        return fail(kImgLibBadArgument, static_cast<platform::Palette*>(nullptr));
+    return CreateWellFormedDIBPalette(dib);
+}
+
+platform::Palette* CreateWellFormedDIBPalette(const PackedDib* dib)
+{
+    if (dib == nullptr || dib->header.biClrUsed == 0)
         return fail(kImgLibBadArgument, static_cast<platform::Palette*>(nullptr));
     auto* palette = new (std::nothrow) platform::Palette;
     if (palette == nullptr)

@@ -149,6 +149,13 @@ PackedDib* ReadFileIntoFittedDIB(const char* path, std::int32_t boxWidth, std::i
 // False too for a path that does not open as a regular file.
 bool ImgLibRecognises(const char* path);
 
+// ReadFileIntoFittedDIB for a picture file the caller has open for reading
+// (a decoder helper given only the descriptor): fd is borrowed, read from
+// its start and never closed by the library. nameHint, a file name or null,
+// hints at the format by its suffix as the path does.
+PackedDib* ReadDescriptorIntoFittedDIB(
+    int fd, const char* nameHint, std::int32_t boxWidth, std::int32_t boxHeight);
+
 // Tells the library the size of the screen its pictures are shown on, in
 // device pixels; drawings are fitted to it (see above). Process-wide, and
 // kept until the next call: the viewer gives it whenever a show's screen is
@@ -191,10 +198,18 @@ void SetImgLibSmoothReduction(int on);
 // nearest table colour.
 PackedDib* ReduceDIB(PackedDib* dib, unsigned colours, int option);
 
+// ReduceDIB for a block in the PackedDib layout that this library did not
+// make (one a decoder helper handed back, checked by isWellFormedBlock):
+// always a new library block (the caller keeps dib), or null.
+PackedDib* ReduceWellFormedDIB(const PackedDib* dib, unsigned colours, int option);
+
 // A new palette from dib's colour table, one entry per table entry in order,
 // owned by the caller (delete it), or null when dib has no colour table
 // (code kImgLibBadArgument).
 platform::Palette* CreateDIBPalette(const PackedDib* dib);
+
+// CreateDIBPalette for a well-formed block this library did not make.
+platform::Palette* CreateWellFormedDIBPalette(const PackedDib* dib);
 
 // Releases a block from ReadFileIntoDIB or ReduceDIB. Null is ignored; a
 // pointer that is no live block is refused with kImgLibBadArgument.

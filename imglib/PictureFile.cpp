@@ -27,6 +27,19 @@ int PictureFile::open(const char* path)
 {
     // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
     fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return checkOpened();
+}
+
+int PictureFile::adopt(int fd)
+{
+    fd_ = fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ >= 0 && lseek(fd_, 0, SEEK_SET) != 0)
+        return kImgLibBadArgument;
+    return checkOpened();
+}
+
+int PictureFile::checkOpened()
+{
     struct stat status { };
     if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
         return kImgLibBadArgument;

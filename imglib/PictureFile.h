@@ -37,6 +37,9 @@ public:
     // file, kImgLibUnsupported for an empty file, kImgLibOutOfMemory for a
     // file larger than kImgLibMaxFileBytes.
     int open(const char* path);
+    // The same for a file the caller has open for reading: the file is read
+    // through a duplicate of fd from its start, and fd stays the caller's.
+    int adopt(int fd);
 
     // The size the file had when it was opened, in bytes.
     std::size_t size() const { return size_; }
@@ -59,6 +62,8 @@ public:
     int readAll(FileBytes& out);
 
 private:
+    int checkOpened();
+
     int fd_ = -1;
     std::size_t size_ = 0;
     std::size_t position_ = 0;

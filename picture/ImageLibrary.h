@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imglib/ImgLib.h"
+#include "picture/DecodeWatch.h"
 #include "platform/Palette.h"
 
 // The picture library as the slide viewer calls it: the five ImgLib
@@ -20,6 +21,14 @@ public:
     virtual PackedDib* readFittedDIB(const char* path, int /*width*/, int /*height*/)
     {
         return readFileIntoDIB(path);
+    }
+    // readFittedDIB for a library that decodes elsewhere and can wait
+    // through `watch` (null: as readFittedDIB). A decode the watch gives up
+    // on fails with kDecodeStopped (the show is ending: no message) or
+    // kImgLibUnsupported (over time).
+    virtual PackedDib* readWatched(const char* path, int width, int height, DecodeWatch* /*watch*/)
+    {
+        return readFittedDIB(path, width, height);
     }
     virtual PackedDib* reduceDIB(PackedDib* dib, unsigned colours, int option) = 0;
     virtual platform::Palette* createDIBPalette(const PackedDib* dib) = 0;
@@ -37,6 +46,10 @@ public:
     // Smooth reduction on or off, as SetImgLibSmoothReduction.
     virtual void setSmoothReduction(bool /*on*/) { }
 };
+
+// A decode abandoned because the show is ending: not one of the library's
+// codes, so the viewer shows no message for it.
+inline constexpr int kDecodeStopped = 100;
 
 // Owning handles: a block released with the library's dibFree, a palette with
 // its deletePalette. The library must outlive every handle it stands in.

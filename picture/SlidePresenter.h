@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ShowOptions.h"
+#include "picture/DecodeWatch.h"
 #include "platform/Display.h"
 
 // The slide viewer as the playback drives it. Implemented by SlideViewer;
@@ -22,6 +23,9 @@ public:
     // The next loadPicture is a step back to the slide before the one on the
     // screen, which the viewer may still hold; a presenter may ignore it.
     virtual void stepBack() { }
+    // What the decodes of loadPicture wait through from now on (borrowed;
+    // null: none). A decode the watch gives up on fails without a message.
+    virtual void watchDecodes(DecodeWatch* /*watch*/) { }
     // The start of a show, before its first picture is decoded: covers the
     // screen with the black backdrop and gives it the keyboard, so that keys
     // typed from the Start on reach the show (the main window, hidden next,

@@ -81,7 +81,7 @@ bool SlideViewer::loadPicture(const char* path)
         key = RecentSlides::Key { path, *stamp, screen.pixels };
     DibPtr decoded(steppingBack && key ? recent_.take(*key) : nullptr, DibDeleter { &library_ });
     if (!decoded)
-        decoded.reset(library_.readFittedDIB(path, screen.pixels.width, screen.pixels.height));
+        decoded.reset(library_.readWatched(path, screen.pixels.width, screen.pixels.height, watch_));
     if (!decoded) {
         platform::showCursorUntilVisible(cursor_);
         reportImageError(path);

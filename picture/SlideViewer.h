@@ -53,6 +53,7 @@ public:
     // same size and modification time), the picture is shown without being
     // decoded again. The file is opened all the same.
     void stepBack() override;
+    void watchDecodes(DecodeWatch* watch) override { watch_ = watch; }
     void beginPresentation() override;
     // After a fade, the image window takes the screen over from the fade
     // window in the same paint.
@@ -100,6 +101,7 @@ private:
     platform::CursorControl& cursor_;
     platform::MessageBoxes& boxes_;
     ImageLibrary& library_;
+    DecodeWatch* watch_ = nullptr;
     // Declared so that they go in this order: the fade window, the image
     // window, the backdrop, the picture, the kept pictures, the palette.
     PalettePtr palette_;

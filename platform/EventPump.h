@@ -28,6 +28,14 @@ enum class WaitResult {
 //   character (a kChar message) as the next message read.
 // - dispatchMessage() delivers a message to its window as the platform would
 //   have without the pump.
+// - waitForInputOrReadable() sleeps as waitForInput() does, woken only by
+//   input that arrives during the call or by the descriptor fd (borrowed)
+//   having data to read or its peer gone (a decode finishing in another
+//   process), and then answers Input. It reads nothing for the queue: what
+//   arrived stays unseen for the next waitForInput, which returns at once.
+// - findQueued() and removeQueued() look through the queue without reading
+//   it in order: the first copies the first message that matches, the second
+//   removes it and leaves the others in their order.
 // - enable/disable: keys are only captured into the queue while a pump is
 //   active (between beginPump and endPump, which nest).
 class EventPump {
@@ -36,7 +44,10 @@ public:
 
     virtual std::uint32_t tickCount() = 0;
     virtual WaitResult waitForInput(std::uint32_t timeoutMs, std::uint32_t wakeMask) = 0;
+    virtual WaitResult waitForInputOrReadable(std::uint32_t timeoutMs, std::uint32_t wakeMask, int fd) = 0;
     virtual bool peekMessage(Message& message) = 0;
+    virtual bool findQueued(bool (*matches)(const Message&), Message& found) = 0;
+    virtual bool removeQueued(bool (*matches)(const Message&)) = 0;
     virtual void translateMessage(const Message& message) = 0;
     virtual void dispatchMessage(const Message& message) = 0;
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <poll.h>
 
 #include "platform/QtKeyMessage.h"
 
@@ -89,6 +92,12 @@ std::uint32_t wakeClassOf(QEvent::Type type)
     }
 }
 
+bool readableNow(int fd)
+{
+    pollfd readable { fd, POLLIN, 0 };
+    return fd >= 0 && poll(&readable, 1, 0) > 0;
+}
+
 KeyOrigin originOf(QObject* receiver, const QKeyEvent& key)
 {
     return KeyOrigin { receiver, key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
@@ -102,7 +111,10 @@ public:
     Impl();
 
     WaitResult wait(std::uint32_t timeoutMs, std::uint32_t mask);
+    WaitResult waitBeside(std::uint32_t timeoutMs, std::uint32_t mask, int fd);
     bool peek(Message& message);
+    bool find(bool (*matches)(const Message&), Message& found);
+    bool remove(bool (*matches)(const Message&));
     void translate(const Message& message);
     void dispatch(const Message& message);
     void begin();
@@ -126,7 +138,7 @@ private:
     bool capture(QObject* watched, QKeyEvent* key);
     void arrive(std::uint32_t wakeClass);
     void deliverPending();
-    WaitResult sleep(Clock::time_point deadline, std::uint32_t mask);
+    WaitResult sleep(Clock::time_point deadline, std::uint32_t mask, int fd);
     void sleepUntilWokenOrFired(QEventLoop& loop, const bool& woken, const bool& fired);
     void forwardLeftoverKeys();
     void deliverAwaiting();
@@ -212,12 +224,25 @@ WaitResult QtEventPump::Impl::wait(std::uint32_t timeoutMs, std::uint32_t mask)
     // part of the time-out, not added to it.
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     deliverPending();
-    const WaitResult result = (unseen_ & mask) != 0 ? WaitResult::Input : sleep(deadline, mask);
+    const WaitResult result = (unseen_ & mask) != 0 ? WaitResult::Input : sleep(deadline, mask, -1);
     unseen_ = 0;
     return result;
 }
 
-WaitResult QtEventPump::Impl::sleep(Clock::time_point deadline, std::uint32_t mask)
+// Input that arrives while a decode is awaited belongs to the show's next
+// wait: it wakes this call but stays unseen for that one.
+WaitResult QtEventPump::Impl::waitBeside(std::uint32_t timeoutMs, std::uint32_t mask, int fd)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::uint32_t earlier = std::exchange(unseen_, 0);
+    deliverPending();
+    const bool ready = (unseen_ & mask) != 0 || readableNow(fd);
+    const WaitResult result = ready ? WaitResult::Input : sleep(deadline, mask, fd);
+    unseen_ |= earlier;
+    return result;
+}
+
+WaitResult QtEventPump::Impl::sleep(Clock::time_point deadline, std::uint32_t mask, int fd)
 {
     QEventLoop loop;
     QTimer timer;
@@ -230,6 +255,15 @@ WaitResult QtEventPump::Impl::sleep(Clock::time_point deadline, std::uint32_t ma
         loop.quit();
     });
     Sleep sleep { mask, &loop };
+    std::optional<QSocketNotifier> readable;
+    if (fd >= 0) {
+        readable.emplace(fd, QSocketNotifier::Read);
+        QObject::connect(&*readable, &QSocketNotifier::activated, &loop, [&] {
+            readable->setEnabled(false);
+            sleep.woken = true;
+            loop.quit();
+        });
+    }
     sleeps_.push_back(&sleep);
     WaitResult result = WaitResult::TimedOut;
     for (bool last = false; !last && !sleep.woken;) {
@@ -269,6 +303,28 @@ bool QtEventPump::Impl::peek(Message& message)
     lastPeeked_ = std::move(queue_.front());
     queue_.pop_front();
     message = lastPeeked_->message;
+    return true;
+}
+
+bool QtEventPump::Impl::find(bool (*matches)(const Message&), Message& found)
+{
+    deliverPending();
+    const auto first = std::find_if(
+        queue_.begin(), queue_.end(), [&](const Entry& entry) { return matches(entry.message); });
+    if (first == queue_.end())
+        return false;
+    found = first->message;
+    return true;
+}
+
+bool QtEventPump::Impl::remove(bool (*matches)(const Message&))
+{
+    deliverPending();
+    const auto found = std::find_if(
+        queue_.begin(), queue_.end(), [&](const Entry& entry) { return matches(entry.message); });
+    if (found == queue_.end())
+        return false;
+    queue_.erase(found);
     return true;
 }
 
@@ -389,9 +445,24 @@ WaitResult QtEventPump::waitForInput(std::uint32_t timeoutMs, std::uint32_t wake
     return impl_->wait(timeoutMs, wakeMask);
 }
 
+WaitResult QtEventPump::waitForInputOrReadable(std::uint32_t timeoutMs, std::uint32_t wakeMask, int fd)
+{
+    return impl_->waitBeside(timeoutMs, wakeMask, fd);
+}
+
 bool QtEventPump::peekMessage(Message& message)
 {
     return impl_->peek(message);
+}
+
+bool QtEventPump::findQueued(bool (*matches)(const Message&), Message& found)
+{
+    return impl_->find(matches, found);
+}
+
+bool QtEventPump::removeQueued(bool (*matches)(const Message&))
+{
+    return impl_->remove(matches);
 }
 
 void QtEventPump::translateMessage(const Message& message)

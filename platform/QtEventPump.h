@@ -51,9 +51,14 @@ public:
     // handlers run during the wait never lengthen it. It never fails: an
     // application quitting its event loops does not end the sleep.
     WaitResult waitForInput(std::uint32_t timeoutMs, std::uint32_t wakeMask) override;
+    // The same, also woken by fd through a socket notifier of the dispatcher.
+    WaitResult waitForInputOrReadable(std::uint32_t timeoutMs, std::uint32_t wakeMask, int fd) override;
     // Lets Qt deliver the events already pending (paints, queued calls, mouse
     // input reach their widgets here), then removes the next key message.
     bool peekMessage(Message& message) override;
+    // Both deliver the pending events first, as peekMessage does.
+    bool findQueued(bool (*matches)(const Message&), Message& found) override;
+    bool removeQueued(bool (*matches)(const Message&)) override;
     void translateMessage(const Message& message) override;
     // Re-delivers the key message last read by peekMessage to the object that
     // was to receive it, at once and without shortcuts; anything else (a

@@ -33,9 +33,15 @@ SlideShowRunner::SlideShowRunner(ShowState& state, ShowStartSettings& settings, 
     , screen_(services.display, presenter, caption, state.options.captionSize)
     , timer_(state, services.pump, services.light, caption, screen_)
     , shuffle_(std::random_device {}())
-{ }
+    , decodeWatch_(state, services.pump)
+{
+    presenter_.watchDecodes(&decodeWatch_);
+}
 
-SlideShowRunner::~SlideShowRunner() = default;
+SlideShowRunner::~SlideShowRunner()
+{
+    presenter_.watchDecodes(nullptr);
+}
 
 bool SlideShowRunner::runSlideShow()
 {
@@ -114,6 +120,8 @@ void SlideShowRunner::resetFlags()
     state_.running = 1;
     state_.paused = 0;
     timer_.beginShow();
+    constexpr std::uint32_t kMsPerSecond = 1000;
+    decodeWatch_.setBudgetMs(std::uint32_t(state_.options.decodeLimit) * kMsPerSecond);
 }
 
 void SlideShowRunner::playPasses(ShowFile& file)
@@ -153,7 +161,9 @@ void SlideShowRunner::processLine(ShowFile& file)
         return;
     }
     if (!presenter_.loadPicture(picture.path.c_str())) {
-        askAboutPicture(file, kBadPictureFormat, picture.path);
+        // A stop that outran the decode ends the show without a question.
+        if (state_.running)
+            askAboutPicture(file, kBadPictureFormat, picture.path);
         return;
     }
     // The caption shows the path that opened: after the fallback, the bare name.

@@ -8,6 +8,7 @@
 #include "picture/SlidePresenter.h"
 #include "platform/Platform.h"
 #include "playback/Caption.h"
+#include "playback/ShowDecodeWatch.h"
 #include "playback/ShowHost.h"
 #include "playback/ShowScreen.h"
 #include "playback/ShuffleOrder.h"
@@ -32,6 +33,10 @@ class ShowFile;
 //
 // The platform's pump is active from the start steps to the end steps, so
 // the keys typed at any moment of the show reach its queue in order.
+//
+// Pictures decoded in another process are waited for with the pump running
+// (ShowDecodeWatch): a stop key or request that outruns a long decode ends
+// the show without showing the picture or asking about it.
 //
 // Every reference is borrowed and must outlive the runner. The runner owns
 // the wait between slides, and with it the record of the slide on the screen,
@@ -108,5 +113,6 @@ private:
     SlideTimer timer_;
     ShuffleOrder shuffle_;
     std::function<void()> rereadSources_; // for the show in progress
+    ShowDecodeWatch decodeWatch_;
     bool inProgress_ = false;
 };

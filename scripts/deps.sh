@@ -13,6 +13,8 @@ LUMARO_PACKAGES=(
   # HEIC and AVIF: libheif, whose HEVC (libde265) and AV1 (libdav1d, libaom)
   # decoders are linked in, not plugins; JPEG XL: libjxl; SVG: Qt's module.
   libheif-dev libheif1 libde265-0 libdav1d6 libaom3 libjxl-dev qt6-svg-dev
+  # The decoder helper's system-call filter.
+  libseccomp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-xserver-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
   # Window managers and panels the show is tried under.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <poll.h>
+
 namespace platform::scripted {
 
 std::uint32_t ScriptedEventPump::wakeClassOf(const Message& message)
@@ -95,6 +97,52 @@ WaitResult ScriptedEventPump::waitForInput(std::uint32_t timeoutMs, std::uint32_
     call.endTick = now_;
     waits_.push_back(call);
     return call.result;
+}
+
+WaitResult ScriptedEventPump::waitForInputOrReadable(std::uint32_t timeoutMs, std::uint32_t wakeMask, int fd)
+{
+    // A real descriptor is another process at work in real time: waited for
+    // in real time, the virtual clock standing still, and moved on by the
+    // whole time-out only when it never answers.
+    pollfd readable { fd, POLLIN, 0 };
+    if (fd >= 0) {
+        const bool answered
+            = poll(&readable, 1, static_cast<int>(std::min<std::uint32_t>(timeoutMs, 1u << 30))) > 0;
+        const WaitResult result = answered ? WaitResult::Input : WaitResult::TimedOut;
+        if (!answered)
+            advance(timeoutMs);
+        waits_.push_back(WaitCall { now_, timeoutMs, wakeMask, result, now_ });
+        return result;
+    }
+    // Woken only by what arrives now; everything stays unseen for the next
+    // waitForInput.
+    const std::size_t seen = queue_.size() - unseen_;
+    unseen_ = 0;
+    const WaitResult result = waitForInput(timeoutMs, wakeMask);
+    unseen_ = queue_.size() - seen;
+    return result;
+}
+
+bool ScriptedEventPump::findQueued(bool (*matches)(const Message&), Message& found)
+{
+    deliverArrivedBy(elapsed_);
+    const auto first = std::find_if(queue_.begin(), queue_.end(), matches);
+    if (first == queue_.end())
+        return false;
+    found = *first;
+    return true;
+}
+
+bool ScriptedEventPump::removeQueued(bool (*matches)(const Message&))
+{
+    deliverArrivedBy(elapsed_);
+    const auto found = std::find_if(queue_.begin(), queue_.end(), matches);
+    if (found == queue_.end())
+        return false;
+    if (queue_.end() - found <= static_cast<std::ptrdiff_t>(unseen_))
+        --unseen_;
+    queue_.erase(found);
+    return true;
 }
 
 bool ScriptedEventPump::peekMessage(Message& message)

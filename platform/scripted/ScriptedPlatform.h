@@ -36,7 +36,15 @@ public:
 
     std::uint32_t tickCount() override { return now_; }
     WaitResult waitForInput(std::uint32_t timeoutMs, std::uint32_t wakeMask) override;
+    // With a descriptor (another process at work): waits for it in real time,
+    // up to the time-out in real milliseconds, the virtual clock still; Input
+    // when it answered. Without one (-1) it waits as waitForInput for new
+    // arrivals only: script a posted message for the moment a stand-in
+    // decode ends.
+    WaitResult waitForInputOrReadable(std::uint32_t timeoutMs, std::uint32_t wakeMask, int fd) override;
     bool peekMessage(Message& message) override;
+    bool findQueued(bool (*matches)(const Message&), Message& found) override;
+    bool removeQueued(bool (*matches)(const Message&)) override;
     void translateMessage(const Message& message) override;
     void dispatchMessage(const Message& message) override;
     void beginPump() override { ++pumpDepth_; }

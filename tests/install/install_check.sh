@@ -34,6 +34,7 @@ root="$stage/usr"
 id=org.tessaline.Lumaro
 
 expected="bin/lumaro
+libexec/lumaro/lumaro-decoder
 share/applications/$id.desktop
 share/applications/$id.Player.desktop
 share/doc/lumaro/LICENSE
@@ -56,6 +57,8 @@ else
     diff <(LC_ALL=C sort <<<"$expected") <(echo "$actual") >&2
 fi
 [ -x "$root/bin/lumaro" ] && pass "the program is executable" || fail "bin/lumaro is not executable"
+"$root/libexec/lumaro/lumaro-decoder" </dev/null 2>/dev/null
+[ $? -eq 2 ] && pass "the decoder helper refuses to run on its own" || fail "libexec/lumaro/lumaro-decoder"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/lumaro" --version)" = "Lumaro 1.03" ] \
     && pass "the installed program answers --version without a display" || fail "lumaro --version"
 

@@ -27,6 +27,7 @@ MAY_INCLUDE = {
     "show": BELOW_SUBSYSTEMS,
     "picture": BELOW_SUBSYSTEMS,
     "about": BELOW_SUBSYSTEMS,
+    "decoder": BELOW_SUBSYSTEMS,
     "playback": BELOW_PLAYBACK,
     "app": BELOW_PLAYBACK | {"about", "playback"},
 }

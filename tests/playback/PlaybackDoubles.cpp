@@ -64,10 +64,35 @@ bool RecordingPresenter::loadPicture(const char* path)
     if (onLoad)
         onLoad(path);
     const auto own = decodeMsOf.find(path);
-    pump_.advance(own != decodeMsOf.end() ? own->second : decodeMs);
+    const std::uint32_t ms = own != decodeMsOf.end() ? own->second : decodeMs;
+    if (decodesElsewhere && watch != nullptr) {
+        if (!decodeThroughWatch(ms))
+            return false;
+    } else {
+        pump_.advance(ms);
+    }
     if (failing.count(path) != 0)
         return false;
     loaded = path;
+    return true;
+}
+
+// The decode's end is a posted message at its tick: the scripted wait
+// cannot otherwise know when another process answers.
+bool RecordingPresenter::decodeThroughWatch(std::uint32_t ms)
+{
+    const std::uint32_t start = pump_.tickCount();
+    pump_.arriveAt(start + ms, platform::Message { platform::kPosted, 0, 0 });
+    watch->decodeStarted();
+    while (pump_.tickCount() - start < ms) {
+        const DecodeWatch::Verdict verdict = watch->waitFor(-1);
+        if (verdict != DecodeWatch::Verdict::KeepWaiting) {
+            verdicts.push_back(verdict);
+            journal_.push_back("decode given up");
+            return false;
+        }
+    }
+    verdicts.push_back(DecodeWatch::Verdict::KeepWaiting);
     return true;
 }
 

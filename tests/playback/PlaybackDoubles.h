@@ -84,6 +84,7 @@ public:
     }
     bool loadPicture(const char* path) override;
     void stepBack() override { steppingBack_ = true; }
+    void watchDecodes(DecodeWatch* decodeWatch) override { watch = decodeWatch; }
     void beginPresentation() override { journal_.push_back("beginPresentation"); }
     void showPicture() override;
     void beginFade() override;
@@ -98,6 +99,11 @@ public:
     std::uint32_t paintMs = 0; // time a slide takes to paint
     std::set<std::string> failing; // pictures that do not decode
     std::vector<std::string> steppedBackTo; // each load announced as a step back
+    // Decodes waited for through the watch, as in a helper process; the
+    // watch's verdict is kept in verdicts.
+    bool decodesElsewhere = false;
+    DecodeWatch* watch = nullptr;
+    std::vector<DecodeWatch::Verdict> verdicts;
     std::function<void(const std::string&)> onLoad; // before the decode
     std::function<void()> onEnd; // at endPresentation
 
@@ -118,6 +124,8 @@ public:
 
 private:
     bool steppingBack_ = false;
+    bool decodeThroughWatch(std::uint32_t decodeMs);
+
     platform::scripted::ScriptedEventPump& pump_;
     Journal& journal_;
 };

@@ -54,6 +54,30 @@ TEST(ShowOptionTable, SwitchesReadAsTheShowFlags)
     }
 }
 
+TEST(ShowOptionTable, DecodeLimitIsWholeSecondsInRange)
+{
+    struct Case {
+        const char* text;
+        bool parses;
+        int seconds;
+    };
+    for (const Case& c : {
+             Case { "20", true, 20 },
+             Case { " 1 ", true, 1 },
+             Case { "3600", true, 3600 },
+             Case { "0", false, 20 },
+             Case { "3601", false, 20 },
+             Case { "-5", false, 20 },
+             Case { "1.5", false, 20 },
+             Case { "99999999999", false, 20 },
+             Case { "", false, 20 },
+         }) {
+        ShowOptions options;
+        EXPECT_EQ(findShowOption("decode-limit")->parse(c.text, options), c.parses) << c.text;
+        EXPECT_EQ(options.decodeLimit, c.seconds) << c.text;
+    }
+}
+
 TEST(ShowOptionTable, AppliedTextsLastWinsAndRefusedOnesAreNamed)
 {
     ShowOptions options;

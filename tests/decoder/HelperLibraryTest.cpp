@@ -1,0 +1,244 @@
+// The helper as the viewer uses it: pictures decoded in the sandbox, and a
+// helper that misbehaves (killed, stuck, over its memory, breaking out of its
+// sandbox) killed and replaced, the picture failing with the library's code.
+#include "picture/HelperLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <QtGui/QColorSpace>
+#include <QtGui/QImage>
+
+#include <linux/landlock.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+std::string hookFile(const TempFolder& folder, const std::string& name, const std::string& hook)
+{
+    return folder.write(name, "LUMARO-HOOK " + hook + "\n");
+}
+
+std::string pngFile(const TempFolder& folder, const std::string& name, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, 90));
+    std::string path = folder.file(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    return path;
+}
+
+struct Block {
+    HelperLibrary& library;
+    PackedDib* dib;
+    ~Block() { library.dibFree(dib); }
+};
+
+// The same bytes as the library makes in this process, fitted to the box
+// when there is one.
+bool sameAsInProcess(PackedDib* fromHelper, const std::string& path, int boxWidth = 0, int boxHeight = 0)
+{
+    PackedDib* local = ReadFileIntoFittedDIB(path.c_str(), boxWidth, boxHeight);
+    if (local == nullptr || fromHelper == nullptr)
+        return false;
+    const std::size_t bytes = 40 + 4 * std::size_t(local->header.biClrUsed) + local->header.biSizeImage;
+    const bool same = std::memcmp(local, fromHelper, bytes) == 0;
+    DIBFree(local);
+    return same;
+}
+
+bool landlockAvailable()
+{
+    return syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
+}
+
+class HelperLibraryTest : public ::testing::Test {
+protected:
+    HelperLibrary library { LUMARO_HOOKED_DECODER };
+    TempFolder folder;
+
+    // Decodes path and expects the code; the block, if any, is released.
+    void expectCode(const std::string& path, int code)
+    {
+        PackedDib* dib = library.readFileIntoDIB(path.c_str());
+        EXPECT_EQ(dib == nullptr ? library.lastError() : kImgLibNoError, code) << path;
+        library.dibFree(dib);
+    }
+    void expectGoodPictureDecodes()
+    {
+        const std::string good = pngFile(folder, "good.png", 40, 30);
+        Block block { library, library.readFileIntoDIB(good.c_str()) };
+        ASSERT_NE(block.dib, nullptr) << library.lastError();
+        EXPECT_TRUE(sameAsInProcess(block.dib, good));
+    }
+};
+
+TEST_F(HelperLibraryTest, DecodesAsTheLibraryDoesAndKeepsTheHelperForTheNext)
+{
+    expectGoodPictureDecodes();
+    const pid_t first = library.process().pid();
+    expectGoodPictureDecodes();
+    EXPECT_EQ(library.process().pid(), first);
+}
+
+TEST_F(HelperLibraryTest, TheShippedHelperDecodesToo)
+{
+    HelperLibrary shipped(LUMARO_DECODER);
+    const std::string good = pngFile(folder, "shipped.png", 17, 9);
+    PackedDib* dib = shipped.readFileIntoDIB(good.c_str());
+    ASSERT_NE(dib, nullptr) << shipped.lastError();
+    EXPECT_TRUE(sameAsInProcess(dib, good));
+    shipped.dibFree(dib);
+}
+
+// Only what the screen shows crosses: the helper fits the picture to the box.
+TEST_F(HelperLibraryTest, PictureComesBackFittedToTheScreen)
+{
+    const std::string large = pngFile(folder, "large.png", 80, 60);
+    Block block { library, library.readFittedDIB(large.c_str(), 20, 15) };
+    ASSERT_NE(block.dib, nullptr) << library.lastError();
+    EXPECT_EQ(block.dib->header.biWidth, 20);
+    EXPECT_EQ(block.dib->header.biHeight, 15);
+    EXPECT_TRUE(sameAsInProcess(block.dib, large, 20, 15));
+}
+
+// The colour-management switch reaches the helper: a picture in Adobe RGB
+// comes back with it on and off as this process decodes it with the same
+// switch.
+TEST_F(HelperLibraryTest, ColourManagementSwitchReachesTheHelper)
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(qRgb(30, 200, 60));
+    image.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const std::string tagged = folder.file("adobe.jpg");
+    ASSERT_TRUE(image.save(QString::fromStdString(tagged), "JPEG", 95));
+    for (const bool on : { true, false }) {
+        SCOPED_TRACE(on ? "on" : "off");
+        library.setColourManagement(on);
+        SetImgLibColourManagement(on ? 1 : 0);
+        Block block { library, library.readFileIntoDIB(tagged.c_str()) };
+        ASSERT_NE(block.dib, nullptr) << library.lastError();
+        EXPECT_TRUE(sameAsInProcess(block.dib, tagged));
+    }
+    SetImgLibColourManagement(1);
+}
+
+// Text draws with the system's fonts, which the sandbox lets the helper read.
+TEST_F(HelperLibraryTest, DrawingWithTextDecodesAsInProcess)
+{
+    const std::string drawing = folder.write("text.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='40'>"
+        "<rect width='120' height='40' fill='white'/>"
+        "<text x='4' y='30' font-family='DejaVu Sans' font-size='28' fill='black'>Lumaro</text></svg>");
+    Block block { library, library.readFileIntoDIB(drawing.c_str()) };
+    ASSERT_NE(block.dib, nullptr) << library.lastError();
+    EXPECT_TRUE(sameAsInProcess(block.dib, drawing));
+    const std::uint8_t* pixels = dibPixels(block.dib);
+    bool anyDark = false;
+    for (std::size_t i = 0; i < block.dib->header.biSizeImage; i += 4)
+        anyDark = anyDark || pixels[i] < 64;
+    EXPECT_TRUE(anyDark) << "the text was not drawn";
+}
+
+TEST_F(HelperLibraryTest, FailuresKeepTheLibraryCodes)
+{
+    expectCode(folder.write("empty.png", ""), kImgLibUnsupported);
+    expectCode(folder.write("junk.png", "not a picture at all"), kImgLibUnsupported);
+    expectCode(folder.file("missing.png"), kImgLibBadArgument);
+    expectCode(folder.path().string(), kImgLibBadArgument);
+}
+
+TEST_F(HelperLibraryTest, HelperKilledMidDecodeFailsThatPictureAndTheNextDecodes)
+{
+    struct KillingWatch : DecodeWatch {
+        pid_t victim = -1;
+        void decodeStarted() override { }
+        Verdict waitFor(int /*fd*/) override
+        {
+            ::kill(victim, SIGTERM);
+            usleep(20000);
+            return Verdict::KeepWaiting;
+        }
+    };
+    library.readFileIntoDIB(pngFile(folder, "warm.png", 4, 4).c_str());
+    KillingWatch watch;
+    watch.victim = library.process().pid();
+    const std::string stuck = hookFile(folder, "stuck.png", "sleep 30");
+    EXPECT_EQ(library.readWatched(stuck.c_str(), 0, 0, &watch), nullptr);
+    EXPECT_EQ(library.lastError(), kImgLibUnsupported);
+    expectGoodPictureDecodes();
+    EXPECT_NE(library.process().pid(), watch.victim);
+}
+
+TEST_F(HelperLibraryTest, HelperEndedWhileIdleIsReplacedForTheNextPicture)
+{
+    expectGoodPictureDecodes();
+    const pid_t first = library.process().pid();
+    ::kill(first, SIGKILL);
+    pollfd gone { library.process().socket(), POLLIN, 0 };
+    ASSERT_EQ(poll(&gone, 1, 5000), 1) << "the helper did not end";
+    expectGoodPictureDecodes();
+    EXPECT_NE(library.process().pid(), first);
+}
+
+TEST_F(HelperLibraryTest, CrashIsUnsupportedAndReplaced)
+{
+    expectCode(hookFile(folder, "crash.png", "crash"), kImgLibUnsupported);
+    expectGoodPictureDecodes();
+}
+
+TEST_F(HelperLibraryTest, DecodeOverItsTimeBudgetIsUnsupportedAndTheHelperReplaced)
+{
+    library.setTimeBudget(std::chrono::milliseconds(300));
+    expectCode(hookFile(folder, "slow.png", "sleep 30"), kImgLibUnsupported);
+    // The budget counts the fresh helper's start too, which a loaded machine
+    // may stretch past 300 ms.
+    library.setTimeBudget(HelperLibrary::kDefaultTimeBudget);
+    expectGoodPictureDecodes();
+}
+
+TEST_F(HelperLibraryTest, AddressSpaceLimitMakesAnOverlargeAllocationOutOfMemory)
+{
+    expectCode(hookFile(folder, "huge.png", "allocate"), kImgLibOutOfMemory);
+    expectGoodPictureDecodes();
+}
+
+// Each of these is what a decoder taken over by its file might try: the
+// filter ends the helper with SIGSYS before the call does anything.
+TEST_F(HelperLibraryTest, ForbiddenCallsKillTheHelperBySeccomp)
+{
+    const std::string outside = folder.file("written-by-helper");
+    const struct {
+        const char* hook;
+    } cases[] = { { "write" }, { "socket" }, { "spawn" }, { "exec" } };
+    for (const auto& row : cases) {
+        const std::string hook = std::string(row.hook) + " " + outside;
+        expectCode(hookFile(folder, std::string(row.hook) + ".png", hook), kImgLibUnsupported);
+        // The helper had to be reaped with the signal the filter sends.
+        const int status = library.process().lastEndStatus();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << row.hook << " status " << status;
+        EXPECT_FALSE(std::filesystem::exists(outside)) << row.hook;
+        expectGoodPictureDecodes();
+    }
+}
+
+TEST_F(HelperLibraryTest, FilesOutsideTheDecodersFoldersCannotBeRead)
+{
+    if (!landlockAvailable())
+        GTEST_SKIP() << "the kernel has no Landlock: reading is not confined here";
+    const std::string secret = folder.write("secret.txt", "private");
+    expectCode(hookFile(folder, "read.png", "read " + secret), kImgLibBadArgument);
+}
+
+} // namespace
