@@ -3,7 +3,9 @@
 // mapped here) side by side with the same picture read in process by
 // ReadFileIntoDIB, on 24- and 2-megapixel JPEGs and PNGs of generated
 // photograph-like content, in a show's order (the previous picture held
-// while the next is read). The helper is started before the timing and kept,
+// while the next is read): whole, and fitted to a 1920 x 1080 screen as a
+// show reads them (ReadFileIntoFittedDIB), where only the screen's picture
+// crosses. The helper is started before the timing and kept,
 // as a show keeps it. Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
@@ -79,6 +81,9 @@ template <typename Read, typename Free> void showOrder(benchmark::State& state, 
     state.SetLabel(kPictures[state.range(0)].name);
 }
 
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
 void BM_InProcess(benchmark::State& state)
 {
     showOrder(state, ReadFileIntoDIB, DIBFree);
@@ -91,6 +96,20 @@ void BM_ThroughHelper(benchmark::State& state)
         [](PackedDib* dib) { helper().dibFree(dib); });
 }
 
+void BM_InProcessFitted(benchmark::State& state)
+{
+    showOrder(
+        state, [](const char* path) { return ReadFileIntoFittedDIB(path, kScreenWidth, kScreenHeight); },
+        DIBFree);
+}
+
+void BM_ThroughHelperFitted(benchmark::State& state)
+{
+    showOrder(
+        state, [](const char* path) { return helper().readFittedDIB(path, kScreenWidth, kScreenHeight); },
+        [](PackedDib* dib) { helper().dibFree(dib); });
+}
+
 void pictureArguments(benchmark::internal::Benchmark* bench)
 {
     for (int i = 0; i < int(std::size(kPictures)); ++i)
@@ -100,6 +119,8 @@ void pictureArguments(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(BM_InProcess)->Apply(pictureArguments);
 BENCHMARK(BM_ThroughHelper)->Apply(pictureArguments);
+BENCHMARK(BM_InProcessFitted)->Apply(pictureArguments);
+BENCHMARK(BM_ThroughHelperFitted)->Apply(pictureArguments);
 
 class MedianKeeper : public benchmark::ConsoleReporter {
 public:
@@ -120,14 +141,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     MedianKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nthrough the helper / in process (medians):\n");
-    for (int i = 0; i < int(std::size(kPictures)); ++i) {
-        const std::string arg = "/" + std::to_string(i) + "/repeats:5/min_time:0.500_median";
-        const double local = medians["BM_InProcess" + arg];
-        const double remote = medians["BM_ThroughHelper" + arg];
-        if (local > 0)
-            std::printf(
-                "  %-9s %8.2f ms / %8.2f ms = %.2f\n", kPictures[i].name, remote, local, remote / local);
+    std::printf("\nthrough the helper / in process (medians, ms):\n");
+    for (const char* fitted : { "", "Fitted" }) {
+        for (int i = 0; i < int(std::size(kPictures)); ++i) {
+            const std::string arg
+                = std::string(fitted) + "/" + std::to_string(i) + "/min_time:0.500/repeats:5_median";
+            const double local = medians["BM_InProcess" + arg];
+            const double remote = medians["BM_ThroughHelper" + arg];
+            if (local > 0)
+                std::printf("  %-9s %-6s %8.2f / %8.2f = %.2f\n", kPictures[i].name, fitted, remote, local,
+                    remote / local);
+        }
     }
     benchmark::Shutdown();
     return 0;
