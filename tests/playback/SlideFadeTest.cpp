@@ -152,6 +152,79 @@ TEST(SlideFade, AKeyDuringTheFadeActsAtOnce)
     }
 }
 
+// What the wait left behind after a step 100 ms into b's fade, and after the
+// slide that followed it (unless the step paused the show).
+struct StepOutcome {
+    int running;
+    std::uint32_t returnTick;
+    std::vector<std::string> shownPaths;
+    std::vector<std::uint32_t> shownTicks;
+    int paused;
+    int lightPresses;
+    std::string lastCaption;
+    std::uint32_t captionColour;
+    int goBack;
+};
+
+template <typename Arrange> StepOutcome outcomeOfAStepIntoTheFade(Arrange arrange)
+{
+    constexpr std::uint32_t kIntoFade = 100;
+    FadeRig rig;
+    arrange(rig, kStart + kFadeMs + kDelayMs + kIntoFade);
+    rig.slide("b.jpg");
+    StepOutcome outcome { rig.state.running, rig.pump().tickCount(), {}, {}, 0, 0, {}, 0, 0 };
+    // A paused show's next wait lasts until a key: nothing follows it here.
+    if (!rig.state.paused) {
+        rig.presenter.decodeMs = 40;
+        rig.slide("c.jpg");
+    }
+    outcome.shownPaths = rig.presenter.shownPaths();
+    outcome.shownTicks = rig.presenter.shownTicks();
+    outcome.paused = rig.state.paused;
+    outcome.lightPresses = rig.platform.light.presses();
+    outcome.lastCaption = rig.caption.paints.empty() ? "" : rig.caption.paints.back().text;
+    outcome.captionColour = rig.caption.paints.empty() ? 0 : rig.caption.paints.back().colour;
+    outcome.goBack = rig.state.goBack;
+    return outcome;
+}
+
+// A remote step reaches the wait as a posted message whose handler hands it
+// over; during a fade it must act then, as its key does, not at the next wait.
+TEST(SlideFade, ARemoteStepDuringAFadeLeavesWhatItsKeyLeaves)
+{
+    const struct {
+        RemoteStep step;
+        platform::Message key;
+    } cases[] = {
+        { RemoteStep::Stop, { platform::kKeyDown, platform::vk::kEscape, 0 } },
+        { RemoteStep::Next, { platform::kChar, platform::vk::kEnter, 0 } },
+        { RemoteStep::Previous, { platform::kKeyDown, platform::vk::kBackspace, 0 } },
+        { RemoteStep::PauseToggle, { platform::kChar, ' ', 0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        const StepOutcome byKey = outcomeOfAStepIntoTheFade(
+            [&](FadeRig& rig, std::uint32_t at) { rig.pump().arriveAt(at, c.key); });
+        const StepOutcome byRemote = outcomeOfAStepIntoTheFade([&](FadeRig& rig, std::uint32_t at) {
+            rig.pump().arriveAt(at, platform::Message { platform::kPosted, 0, 0 });
+            rig.pump().onDispatch = [&rig, step = c.step](const platform::Message& message) {
+                if (message.kind == platform::kPosted)
+                    rig.timer.remoteStep(step);
+            };
+        });
+        EXPECT_EQ(byRemote.returnTick, kStart + kFadeMs + kDelayMs + 100) << "the fade ends at the step";
+        EXPECT_EQ(byRemote.running, byKey.running);
+        EXPECT_EQ(byRemote.returnTick, byKey.returnTick);
+        EXPECT_EQ(byRemote.shownPaths, byKey.shownPaths);
+        EXPECT_EQ(byRemote.shownTicks, byKey.shownTicks);
+        EXPECT_EQ(byRemote.paused, byKey.paused);
+        EXPECT_EQ(byRemote.lightPresses, byKey.lightPresses);
+        EXPECT_EQ(byRemote.lastCaption, byKey.lastCaption);
+        EXPECT_EQ(byRemote.captionColour, byKey.captionColour);
+        EXPECT_EQ(byRemote.goBack, byKey.goBack);
+    }
+}
+
 TEST(SlideFade, EnterDuringAFadeEndsTheNextWaitAtOnce)
 {
     FadeRig rig;
