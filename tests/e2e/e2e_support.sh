@@ -7,9 +7,19 @@ xvfb_pid=
 lumaro_pid=
 failures=0
 
-# Stops a process the script started, if it still runs.
+# Stops a process the script started, if it still runs. One that does not
+# end within 10 s of the request (a panel stuck in a call to a bus that has
+# gone) is killed, so that a test never hangs on it.
 stop_process() {
-    [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
+    [ -n "$1" ] && kill "$1" 2>/dev/null || return 0
+    local _
+    for _ in $(seq 100); do
+        # An ended child stays a zombie until the wait below.
+        case "$(ps -o stat= -p "$1" 2>/dev/null)" in "" | Z*) break ;; esac
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
     return 0
 }
 

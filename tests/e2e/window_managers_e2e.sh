@@ -194,6 +194,9 @@ fi
 
 if command -v xfwm4 >/dev/null && command -v xfce4-panel >/dev/null && command -v dbus-launch >/dev/null; then
     eval "$(dbus-launch --sh-syntax)"
+    # The panel would otherwise start an accessibility bus of its own that
+    # outlives the test.
+    export NO_AT_BRIDGE=1
     start_in_background xfwm4
     start_in_background xfce4-panel
     window_manager_runs && sleep 2
