@@ -168,6 +168,9 @@ black_before_first_slide() {
     done
     [ "$next_show" = 0 ] && pass "openbox: S typed right after Esc starts the next show" \
         || fail "openbox: S typed right after Esc started no show"
+    # The new backdrop may not have the keyboard yet: the key goes to it.
+    local next_backdrop
+    next_backdrop=$(backdrop_window) && xdotool windowfocus --sync "$next_backdrop" 2>/dev/null
     xdotool key Escape
     wait_for 50 main_visible || fail "openbox: Esc did not end the show S started"
 }
