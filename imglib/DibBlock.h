@@ -11,7 +11,9 @@ namespace imglib {
 struct DibRelease {
     void operator()(PackedDib* dib) const;
 };
-// A block being built; release() hands it to the caller.
+// The library's owning handle on a block of its pool: a block being built
+// until release() hands it across the C edge, and in the library's tests a
+// block the C functions returned.
 using DibPtr = std::unique_ptr<PackedDib, DibRelease>;
 
 // What a new block holds: its size, 8 or 32 bits per pixel, and the number of

@@ -51,8 +51,9 @@ public:
 // codes, so the viewer shows no message for it.
 inline constexpr int kDecodeStopped = 100;
 
-// Owning handles: a block released with the library's dibFree, a palette with
-// its deletePalette. The library must outlive every handle it stands in.
+// The owning handles on this side of the library's C edge, for the viewer and
+// its tests: a block released with the library's dibFree, a palette with its
+// deletePalette. The library must outlive every handle it stands in.
 struct DibDeleter {
     ImageLibrary* library = nullptr;
     void operator()(PackedDib* dib) const { library->dibFree(dib); }

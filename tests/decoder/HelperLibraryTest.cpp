@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "picture/ImgLibAdapter.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -39,23 +40,17 @@ std::string pngFile(const TempFolder& folder, const std::string& name, int width
     return path;
 }
 
-struct Block {
-    HelperLibrary& library;
-    PackedDib* dib;
-    ~Block() { library.dibFree(dib); }
-};
-
 // The same bytes as the library makes in this process, fitted to the box
 // when there is one.
-bool sameAsInProcess(PackedDib* fromHelper, const std::string& path, int boxWidth = 0, int boxHeight = 0)
+bool sameAsInProcess(
+    const PackedDib* fromHelper, const std::string& path, int boxWidth = 0, int boxHeight = 0)
 {
-    PackedDib* local = ReadFileIntoFittedDIB(path.c_str(), boxWidth, boxHeight);
+    ImgLibAdapter inProcess;
+    const DibPtr local(inProcess.readFittedDIB(path.c_str(), boxWidth, boxHeight), DibDeleter { &inProcess });
     if (local == nullptr || fromHelper == nullptr)
         return false;
     const std::size_t bytes = 40 + 4 * std::size_t(local->header.biClrUsed) + local->header.biSizeImage;
-    const bool same = std::memcmp(local, fromHelper, bytes) == 0;
-    DIBFree(local);
-    return same;
+    return std::memcmp(local.get(), fromHelper, bytes) == 0;
 }
 
 bool landlockAvailable()
@@ -71,16 +66,15 @@ protected:
     // Decodes path and expects the code; the block, if any, is released.
     void expectCode(const std::string& path, int code)
     {
-        PackedDib* dib = library.readFileIntoDIB(path.c_str());
+        const DibPtr dib(library.readFileIntoDIB(path.c_str()), DibDeleter { &library });
         EXPECT_EQ(dib == nullptr ? library.lastError() : kImgLibNoError, code) << path;
-        library.dibFree(dib);
     }
     void expectGoodPictureDecodes()
     {
         const std::string good = pngFile(folder, "good.png", 40, 30);
-        Block block { library, library.readFileIntoDIB(good.c_str()) };
-        ASSERT_NE(block.dib, nullptr) << library.lastError();
-        EXPECT_TRUE(sameAsInProcess(block.dib, good));
+        const DibPtr block(library.readFileIntoDIB(good.c_str()), DibDeleter { &library });
+        ASSERT_NE(block.get(), nullptr) << library.lastError();
+        EXPECT_TRUE(sameAsInProcess(block.get(), good));
     }
 };
 
@@ -96,21 +90,20 @@ TEST_F(HelperLibraryTest, TheShippedHelperDecodesToo)
 {
     HelperLibrary shipped(LUMARO_DECODER);
     const std::string good = pngFile(folder, "shipped.png", 17, 9);
-    PackedDib* dib = shipped.readFileIntoDIB(good.c_str());
+    const DibPtr dib(shipped.readFileIntoDIB(good.c_str()), DibDeleter { &shipped });
     ASSERT_NE(dib, nullptr) << shipped.lastError();
-    EXPECT_TRUE(sameAsInProcess(dib, good));
-    shipped.dibFree(dib);
+    EXPECT_TRUE(sameAsInProcess(dib.get(), good));
 }
 
 // Only what the screen shows crosses: the helper fits the picture to the box.
 TEST_F(HelperLibraryTest, PictureComesBackFittedToTheScreen)
 {
     const std::string large = pngFile(folder, "large.png", 80, 60);
-    Block block { library, library.readFittedDIB(large.c_str(), 20, 15) };
-    ASSERT_NE(block.dib, nullptr) << library.lastError();
-    EXPECT_EQ(block.dib->header.biWidth, 20);
-    EXPECT_EQ(block.dib->header.biHeight, 15);
-    EXPECT_TRUE(sameAsInProcess(block.dib, large, 20, 15));
+    const DibPtr block(library.readFittedDIB(large.c_str(), 20, 15), DibDeleter { &library });
+    ASSERT_NE(block.get(), nullptr) << library.lastError();
+    EXPECT_EQ(block->header.biWidth, 20);
+    EXPECT_EQ(block->header.biHeight, 15);
+    EXPECT_TRUE(sameAsInProcess(block.get(), large, 20, 15));
 }
 
 // The colour-management switch reaches the helper: a picture in Adobe RGB
@@ -127,9 +120,9 @@ TEST_F(HelperLibraryTest, ColourManagementSwitchReachesTheHelper)
         SCOPED_TRACE(on ? "on" : "off");
         library.setColourManagement(on);
         SetImgLibColourManagement(on ? 1 : 0);
-        Block block { library, library.readFileIntoDIB(tagged.c_str()) };
-        ASSERT_NE(block.dib, nullptr) << library.lastError();
-        EXPECT_TRUE(sameAsInProcess(block.dib, tagged));
+        const DibPtr block(library.readFileIntoDIB(tagged.c_str()), DibDeleter { &library });
+        ASSERT_NE(block.get(), nullptr) << library.lastError();
+        EXPECT_TRUE(sameAsInProcess(block.get(), tagged));
     }
     SetImgLibColourManagement(1);
 }
@@ -141,12 +134,12 @@ TEST_F(HelperLibraryTest, DrawingWithTextDecodesAsInProcess)
         "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='40'>"
         "<rect width='120' height='40' fill='white'/>"
         "<text x='4' y='30' font-family='DejaVu Sans' font-size='28' fill='black'>Lumaro</text></svg>");
-    Block block { library, library.readFileIntoDIB(drawing.c_str()) };
-    ASSERT_NE(block.dib, nullptr) << library.lastError();
-    EXPECT_TRUE(sameAsInProcess(block.dib, drawing));
-    const std::uint8_t* pixels = dibPixels(block.dib);
+    const DibPtr block(library.readFileIntoDIB(drawing.c_str()), DibDeleter { &library });
+    ASSERT_NE(block.get(), nullptr) << library.lastError();
+    EXPECT_TRUE(sameAsInProcess(block.get(), drawing));
+    const std::uint8_t* pixels = dibPixels(block.get());
     bool anyDark = false;
-    for (std::size_t i = 0; i < block.dib->header.biSizeImage; i += 4)
+    for (std::size_t i = 0; i < block->header.biSizeImage; i += 4)
         anyDark = anyDark || pixels[i] < 64;
     EXPECT_TRUE(anyDark) << "the text was not drawn";
 }

@@ -99,7 +99,7 @@ TEST(CodecFormats, DecodeToTheirPixelsWhateverTheFileIsCalled)
         const Bytes file = format.encode(quadrants(kWidth, kHeight), 1);
         for (const char* name : { "picture", "picture.png", "picture.jpg" }) {
             int error = 0;
-            const Dib dib = readDib(dir.write(name, file), &error);
+            const imglib::DibPtr dib = readDib(dir.write(name, file), &error);
             ASSERT_TRUE(dib) << format.name << " as " << name << ": code " << error;
             expectQuadrants(dib.get(), format.tolerance, std::string(format.name) + " as " + name);
         }
@@ -116,7 +116,7 @@ TEST(CodecFormats, EveryOrientationComesOutUpright)
             const std::string label
                 = std::string(format.name) + " orientation " + std::to_string(orientation);
             int error = 0;
-            const Dib dib
+            const imglib::DibPtr dib
                 = readDib(dir.write("turned",
                               format.encode(storedFor(quadrants(kWidth, kHeight), orientation), orientation)),
                     &error);
@@ -131,7 +131,7 @@ TEST(CodecFormats, TruncatedFilesAreUnsupported)
     ScratchDir dir;
     for (const Format& format : kFormats) {
         int error = 0;
-        const Dib dib
+        const imglib::DibPtr dib
             = readDib(dir.write("cut", firstHalf(format.encode(quadrants(kWidth, kHeight), 1))), &error);
         EXPECT_FALSE(dib) << format.name;
         EXPECT_EQ(error, kImgLibUnsupported) << format.name;
@@ -146,7 +146,7 @@ TEST(CodecFormats, HeaderClaimingAHugePictureIsOutOfMemory)
     ScratchDir dir;
     for (const Format& format : kFormats) {
         int error = 0;
-        const Dib dib = readDib(dir.write("huge", format.hugeClaim()), &error);
+        const imglib::DibPtr dib = readDib(dir.write("huge", format.hugeClaim()), &error);
         EXPECT_FALSE(dib) << format.name;
         EXPECT_EQ(error, kImgLibOutOfMemory) << format.name;
     }
@@ -216,7 +216,7 @@ TEST(CodecFormats, TransparencyIsLaidOverBlack)
     const QImage image = translucent();
     for (const AlphaFormat& format : kAlphaFormats) {
         int error = 0;
-        const Dib dib = readDib(dir.write("alpha", format.encode(image)), &error);
+        const imglib::DibPtr dib = readDib(dir.write("alpha", format.encode(image)), &error);
         ASSERT_TRUE(dib) << format.name << ": code " << error;
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y)
@@ -246,7 +246,7 @@ TEST(CodecFormats, GreyJpegXlComesOutInGreys)
         for (int x = 0; x < kWidth; ++x)
             ramp.setPixel(x, y, qRgb(x * 4, x * 4, x * 4));
     int error = 0;
-    const Dib dib = readDib(dir.write("grey", encodeJxl(ramp, 1, false, true)), &error);
+    const imglib::DibPtr dib = readDib(dir.write("grey", encodeJxl(ramp, 1, false, true)), &error);
     ASSERT_TRUE(dib) << "code " << error;
     EXPECT_EQ(maxChannelDifference(dibToImage(dib.get()), ramp), 0);
 }

@@ -20,8 +20,8 @@ constexpr std::uint32_t kLinearGama = 100000;
 constexpr std::uint32_t kSrgbGama = 45455;
 
 struct Decoded {
-    Dib asDecoded; // colour management off
-    Dib managed;
+    imglib::DibPtr asDecoded; // colour management off
+    imglib::DibPtr managed;
 };
 
 Decoded decodeBothWays(const ScratchDir& dir, const std::string& name, const Bytes& file)

@@ -105,7 +105,7 @@ void expectEachDecodesAsQtReadsIt(const std::vector<fs::path>& files)
     const ColourManagementOff asDecoded;
     for (const fs::path& file : files) {
         int error = 0;
-        const Dib dib = readDib(file, &error);
+        const imglib::DibPtr dib = readDib(file, &error);
         ASSERT_TRUE(dib) << file << " code " << error;
         expectWellFormed(dib.get(), file.filename());
         if (kQtMisreads.count(file.filename().string()) == 0)
@@ -130,7 +130,7 @@ TEST(PngSuite, PalettePicturesKeepTheirTable)
         if (reference.format() != QImage::Format_Indexed8)
             continue;
         ++palettes;
-        const Dib dib = readDib(file);
+        const imglib::DibPtr dib = readDib(file);
         ASSERT_TRUE(dib) << file;
         EXPECT_EQ(dib->header.biBitCount, 8u) << file;
         EXPECT_EQ(dib->header.biClrUsed, unsigned(reference.colorCount())) << file;
@@ -166,7 +166,7 @@ TEST(BmpSuite, GoodFilesMatchTheSuitesReferencePictures)
     for (const fs::path& file : filesIn(corpusDir() / "bmpsuite" / "g", ".bmp")) {
         const fs::path reference = corpusDir() / "bmpsuite" / "html" / (file.stem().string() + ".png");
         const QImage expected(QString::fromStdString(reference.string()));
-        const Dib dib = readDib(file);
+        const imglib::DibPtr dib = readDib(file);
         if (expected.isNull() || expected.hasAlphaChannel() || !dib)
             continue;
         ++compared;
@@ -181,7 +181,7 @@ TEST(BmpSuite, QuestionableBadAndForeignFilesDecodeOrAreRefused)
     for (const char* folder : { "q", "b", "x" }) {
         for (const fs::path& file : filesIn(corpusDir() / "bmpsuite" / folder)) {
             int error = 0;
-            const Dib dib = readDib(file, &error);
+            const imglib::DibPtr dib = readDib(file, &error);
             if (dib)
                 expectWellFormed(dib.get(), file.filename());
             else
@@ -197,7 +197,7 @@ TEST(JpegCrashTest, CorruptFilesDecodeOrAreRefused)
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
         int error = 0;
-        const Dib dib = readDib(file, &error);
+        const imglib::DibPtr dib = readDib(file, &error);
         if (dib)
             expectWellFormed(dib.get(), file.filename());
         else
@@ -235,7 +235,7 @@ TEST(JpegRefTest, DecodesAsTheReferencePictures)
         const QImage expected(QString::fromStdString(reference.string()));
         ASSERT_FALSE(expected.isNull()) << reference;
         int error = 0;
-        const Dib dib = readDib(file, &error);
+        const imglib::DibPtr dib = readDib(file, &error);
         ASSERT_TRUE(dib) << file << " code " << error;
         expectWellFormed(dib.get(), relative);
         const QImage ours = dibToImage(dib.get());
@@ -252,7 +252,7 @@ TEST(JpegRefTest, LosslessJpegIsRefusedCleanly)
     SKIP_WITHOUT_CORPUS();
     for (const fs::path& file : filesIn(corpusDir() / "jpeg-reftest" / "lossless", ".jpg")) {
         int error = 0;
-        const Dib dib = readDib(file, &error);
+        const imglib::DibPtr dib = readDib(file, &error);
         EXPECT_TRUE(dib || error == kImgLibUnsupported) << file << " code " << error;
     }
 }
@@ -263,13 +263,13 @@ TEST(JpegTestImages, EightBitFilesMatchTheirPpmAndOthersAnswerCleanly)
     const fs::path folder = corpusDir() / "jpeg-testimages";
     const QImage expected(QString::fromStdString((folder / "testorig.ppm").string()));
     for (const char* name : { "testorig.jpg", "testimgari.jpg" }) {
-        const Dib dib = readDib(folder / name);
+        const imglib::DibPtr dib = readDib(folder / name);
         ASSERT_TRUE(dib) << name;
         EXPECT_LE(meanChannelDifference(dibToImage(dib.get()), expected), kIdctMeanDifference) << name;
     }
     for (const fs::path& file : filesIn(folder, ".jpg")) {
         int error = 0;
-        const Dib dib = readDib(file, &error);
+        const imglib::DibPtr dib = readDib(file, &error);
         EXPECT_TRUE(dib || isRefusal(error)) << file << " code " << error;
     }
 }

@@ -7,9 +7,9 @@
 
 namespace imglib_test {
 
-Dib readDib(const std::filesystem::path& path, int* error)
+imglib::DibPtr readDib(const std::filesystem::path& path, int* error)
 {
-    Dib dib(ReadFileIntoDIB(path.c_str()));
+    imglib::DibPtr dib(ReadFileIntoDIB(path.c_str()));
     if (error != nullptr)
         *error = dib ? kImgLibNoError : GetLastImgLibError();
     return dib;

@@ -3,20 +3,16 @@
 #include <QImage>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "imglib/DibBlock.h"
 #include "imglib/ImgLib.h"
 
-// Helpers for the picture library's tests: owning blocks, reading their
-// pixels in picture coordinates, the public corpus and scratch files.
+// Helpers for the picture library's tests: reading blocks into the library's
+// own owning handle (imglib::DibPtr), reading their pixels in picture
+// coordinates, the public corpus and scratch files.
 namespace imglib_test {
-
-struct DibFree {
-    void operator()(PackedDib* dib) const { ::DIBFree(dib); }
-};
-using Dib = std::unique_ptr<PackedDib, DibFree>;
 
 // Colour management off while it lives: for comparisons with readers that
 // apply no profile or gamma (Qt's), and for pictures as decoded.
@@ -29,7 +25,7 @@ public:
 };
 
 // Reads a file; null with the code in `error` on failure.
-Dib readDib(const std::filesystem::path& path, int* error = nullptr);
+imglib::DibPtr readDib(const std::filesystem::path& path, int* error = nullptr);
 
 // The colour of the pixel at (x, y), y counted from the top, as 0xFFRRGGBB:
 // through the colour table for 8-bit blocks.

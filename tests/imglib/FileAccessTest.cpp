@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 int codeFor(const char* path)
 {
-    const Dib dib(ReadFileIntoDIB(path));
+    const imglib::DibPtr dib(ReadFileIntoDIB(path));
     return dib ? kImgLibNoError : GetLastImgLibError();
 }
 
@@ -91,7 +91,7 @@ TEST(FileAccess, TheContentDecidesTheFormatNotTheName)
     };
     fs::create_symlink(links[0], dir.path() / "link.png");
     for (const fs::path& path : { links[0], links[1], links[2], dir.path() / "link.png" }) {
-        const Dib dib = readDib(path);
+        const imglib::DibPtr dib = readDib(path);
         ASSERT_TRUE(dib) << path;
         EXPECT_EQ(dib->header.biWidth, 16) << path;
     }
@@ -180,7 +180,8 @@ TEST(PictureLimits, AGifIsCheckedAtTheCanvasItsReaderMakes)
     };
     for (const ClaimCase& claim : cases)
         EXPECT_EQ(codeFor(dir.write(claim.name, claim.bytes).c_str()), claim.code) << claim.name;
-    const Dib clipped = readDib(dir.write("frame-beyond.gif", gifWithFrame(40, 30, 0, 0, 60000, 60000)));
+    const imglib::DibPtr clipped
+        = readDib(dir.write("frame-beyond.gif", gifWithFrame(40, 30, 0, 0, 60000, 60000)));
     ASSERT_TRUE(clipped);
     EXPECT_EQ(clipped->header.biWidth, 40);
     EXPECT_EQ(clipped->header.biHeight, 30);
@@ -198,7 +199,7 @@ TEST(PictureLimits, AFileLargerThanTheLimitIsRefusedUnread)
 TEST(PictureLimits, TheLargestDimensionStillDecodes)
 {
     ScratchDir dir;
-    const Dib dib = readDib(dir.write("strip.png", encodePng(quadrants(65535, 2))));
+    const imglib::DibPtr dib = readDib(dir.write("strip.png", encodePng(quadrants(65535, 2))));
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->header.biWidth, 65535);
     EXPECT_EQ(dib->header.biHeight, 2);

@@ -72,9 +72,10 @@ QImage qtStretch(const PackedDib* whole, int width, int height)
 void expectFittedAsStretched(
     const std::filesystem::path& path, imglib::PixelSize box, const std::string& name)
 {
-    const Dib whole = readDib(path);
+    const imglib::DibPtr whole = readDib(path);
     ASSERT_TRUE(whole) << name;
-    const Dib fitted(ReadFileIntoFittedDIB(path.c_str(), std::int32_t(box.width), std::int32_t(box.height)));
+    const imglib::DibPtr fitted(
+        ReadFileIntoFittedDIB(path.c_str(), std::int32_t(box.width), std::int32_t(box.height)));
     ASSERT_TRUE(fitted) << name;
     const imglib::PixelSize size = imglib::fitInBox({ whole->header.biWidth, whole->header.biHeight }, box);
     const bool shown = size.width >= 1 && size.height >= 1;
@@ -194,7 +195,7 @@ TEST(FittedRead, EightBitPicturesComeOutWhole)
     ScratchDir folder;
     const QImage indexed = photoLike(300, 200).convertToFormat(QImage::Format_Indexed8);
     const auto path = folder.write("indexed.png", encodePng(indexed));
-    const Dib fitted(ReadFileIntoFittedDIB(path.c_str(), 100, 100));
+    const imglib::DibPtr fitted(ReadFileIntoFittedDIB(path.c_str(), 100, 100));
     ASSERT_TRUE(fitted);
     EXPECT_EQ(fitted->header.biBitCount, 8);
     EXPECT_EQ(fitted->header.biWidth, 300);

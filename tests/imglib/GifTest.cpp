@@ -106,7 +106,7 @@ TEST(Gif, TheFirstFrameLandsOnItsCanvasAsQtShowsIt)
         const Bytes gif = makeGif(shape);
         const QImage reference = qtRead(gif);
         ASSERT_FALSE(reference.isNull()) << shape.name;
-        const Dib dib = readDib(dir.write(std::string(shape.name) + ".gif", gif));
+        const imglib::DibPtr dib = readDib(dir.write(std::string(shape.name) + ".gif", gif));
         ASSERT_TRUE(dib) << shape.name;
         EXPECT_EQ(dib->header.biBitCount, 32u) << shape.name;
         expectAsQtShowsIt(dib.get(), reference, shape.name, reference.height());
@@ -120,7 +120,7 @@ TEST(Gif, AFrameWhoseDataEndsEarlyShowsItsDecodedRows)
     // at the last whole sub-block of data, well below the tenth row.
     const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 3 / 5));
     ScratchDir dir;
-    const Dib dib = readDib(dir.write("cut.gif", cut));
+    const imglib::DibPtr dib = readDib(dir.write("cut.gif", cut));
     ASSERT_TRUE(dib);
     expectAsQtShowsIt(dib.get(), qtRead(whole), "cut", 10);
 }

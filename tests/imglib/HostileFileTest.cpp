@@ -59,7 +59,7 @@ double peakGrowthOfReading(const std::filesystem::path& file, int& error)
     std::ofstream("/proc/self/clear_refs") << "5";
     const double before = statusBytes("VmRSS:");
     error = kImgLibNoError;
-    const Dib dib = readDib(file, &error);
+    const imglib::DibPtr dib = readDib(file, &error);
     EXPECT_FALSE(dib) << file;
     return statusBytes("VmHWM:") - before;
 }
@@ -191,7 +191,7 @@ TEST(HostileFiles, HonestFilesOfTheSameMakeDecode)
     };
     for (const auto& file : honest) {
         int error = 0;
-        const Dib dib = readDib(dir.write("honest", heicFile(smallStill(), file.layout)), &error);
+        const imglib::DibPtr dib = readDib(dir.write("honest", heicFile(smallStill(), file.layout)), &error);
         ASSERT_TRUE(dib) << file.name << ": code " << error;
         EXPECT_EQ(dib->header.biWidth, file.layout.rows > 0 ? int(file.layout.canvasWidth) : kWidth)
             << file.name;
@@ -214,7 +214,7 @@ TEST(HostileFiles, HonestFilesOfTheSameMakeDecode)
           R"(width="64" height="48"><defs><rect id="r" width="4" height="4" fill="red"/></defs>)"
           R"(<use xlink:href="#r"/><use xlink:href="#r" x="8"/><use href="#r" x="16"/></svg>)";
     int error = 0;
-    const Dib drawing = readDib(dir.write("uses.svg", Bytes(svg.begin(), svg.end())), &error);
+    const imglib::DibPtr drawing = readDib(dir.write("uses.svg", Bytes(svg.begin(), svg.end())), &error);
     ASSERT_TRUE(drawing) << "code " << error;
     EXPECT_EQ(dibPixel(drawing.get(), 17, 1), 0xFFFF0000u) << "the third copy is drawn";
     EXPECT_TRUE(
@@ -229,7 +229,7 @@ TEST(HostileFiles, HeifPanoramaWiderThanLibheifsDefaultDecodes)
     ScratchDir dir;
     constexpr int kPanoramaWidth = 40000;
     int error = 0;
-    const Dib dib
+    const imglib::DibPtr dib
         = readDib(dir.write("panorama", encodeHeif(quadrants(kPanoramaWidth, 16), HeifCodec::av1)), &error);
     ASSERT_TRUE(dib) << "code " << error;
     EXPECT_EQ(dib->header.biWidth, kPanoramaWidth);

@@ -97,7 +97,7 @@ TEST(JpegStrips, AStripDecodedInPiecesIsTheOnePassDecodeBitForBit)
             with.restartRows, with.restartMcus, kQuality);
         ASSERT_TRUE(imglib::mapJpegStrips(jpeg.data(), jpeg.size()).has_value()) << with.label;
         int error = 0;
-        const Dib dib = readDib(scratch.write("strips.jpg", jpeg), &error);
+        const imglib::DibPtr dib = readDib(scratch.write("strips.jpg", jpeg), &error);
         ASSERT_TRUE(dib) << with.label << ": code " << error;
         EXPECT_EQ(maxChannelDifference(dibToImage(dib.get()), decodedInOnePass(jpeg)), 0) << with.label;
     }
@@ -125,7 +125,7 @@ TEST(JpegStrips, FilesThatCannotBeCutDecodeAsBefore)
             Case { "misnumbered", misnumbered }, Case { "truncated", truncated } }) {
         const bool cut = imglib::mapJpegStrips(file.jpeg.data(), file.jpeg.size()).has_value();
         EXPECT_FALSE(cut) << file.label;
-        const Dib dib = readDib(scratch.write("whole.jpg", file.jpeg));
+        const imglib::DibPtr dib = readDib(scratch.write("whole.jpg", file.jpeg));
         ASSERT_TRUE(dib) << file.label;
         EXPECT_EQ(maxChannelDifference(dibToImage(dib.get()), decodedInOnePass(file.jpeg)), 0) << file.label;
     }
@@ -140,12 +140,12 @@ TEST(JpegStrips, TaggedFilesAreConvertedInStripsToo)
     ASSERT_TRUE(imglib::mapJpegStrips(jpeg.data(), jpeg.size()).has_value());
     const ScratchDir scratch;
     const auto path = scratch.write("tagged.jpg", jpeg);
-    Dib raw;
+    imglib::DibPtr raw;
     {
         const ColourManagementOff off;
         raw = readDib(path);
     }
-    const Dib managed = readDib(path);
+    const imglib::DibPtr managed = readDib(path);
     ASSERT_TRUE(raw && managed);
     // Every 64th pixel each way: enough to see every strip.
     const int step = 64;

@@ -75,7 +75,7 @@ TEST(JpegOrientation, EveryExifOrientationComesOutUpright)
                 const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height)
                     + " orientation " + std::to_string(orientation) + (bigEndian ? " MM" : " II");
                 int error = 0;
-                const Dib dib = readDib(dir.write("turned.jpg", jpeg), &error);
+                const imglib::DibPtr dib = readDib(dir.write("turned.jpg", jpeg), &error);
                 ASSERT_TRUE(dib) << label << " code " << error;
                 expectQuadrantsUpright(dib.get(), size.width, size.height, label);
             }
@@ -90,7 +90,7 @@ TEST(JpegOrientation, UnknownOrMalformedOrientationsLeaveThePictureAsStored)
     Bytes cutExif = withExifOrientation(plain, 6);
     cutExif[5] = 12; // APP1 length now ends inside the TIFF header
     for (const Bytes& jpeg : { withExifOrientation(plain, 0), withExifOrientation(plain, 9), cutExif }) {
-        const Dib dib = readDib(dir.write("odd.jpg", jpeg));
+        const imglib::DibPtr dib = readDib(dir.write("odd.jpg", jpeg));
         ASSERT_TRUE(dib);
         expectQuadrantsUpright(dib.get(), 32, 32, "as stored");
     }
@@ -103,7 +103,7 @@ TEST(JpegDamage, ATruncatedFileShowsItsDecodedPart)
     Bytes jpeg = encodeJpeg(picture);
     jpeg.resize(jpeg.size() * 6 / 10);
     int error = 0;
-    const Dib dib = readDib(dir.write("cut.jpg", jpeg), &error);
+    const imglib::DibPtr dib = readDib(dir.write("cut.jpg", jpeg), &error);
     ASSERT_TRUE(dib) << "code " << error;
     ASSERT_EQ(dib->header.biWidth, 256);
     ASSERT_EQ(dib->header.biHeight, 256);
@@ -125,7 +125,7 @@ TEST(JpegDamage, DamagedQuarterTurnedFilesDecodeOrAreRefused)
         const Bytes whole = withExifOrientation(encodeJpeg(storedFor(upright, orientation)), orientation);
         Bytes cut = whole;
         cut.resize(whole.size() * 7 / 10);
-        const Dib truncated = readDib(dir.write("cut.jpg", cut));
+        const imglib::DibPtr truncated = readDib(dir.write("cut.jpg", cut));
         ASSERT_TRUE(truncated) << orientation;
         EXPECT_EQ(truncated->header.biWidth, 96);
         EXPECT_EQ(truncated->header.biHeight, 64);
@@ -135,7 +135,7 @@ TEST(JpegDamage, DamagedQuarterTurnedFilesDecodeOrAreRefused)
         Bytes scrambled = whole;
         for (std::size_t i = scrambled.size() / 2; i < scrambled.size() - 2; i += 7)
             scrambled[i] = std::uint8_t(scrambled[i] * 31 + 7);
-        const Dib noisy = readDib(dir.write("noisy.jpg", scrambled), &error);
+        const imglib::DibPtr noisy = readDib(dir.write("noisy.jpg", scrambled), &error);
         EXPECT_TRUE(noisy || error == kImgLibUnsupported) << orientation;
     }
 }
@@ -165,7 +165,7 @@ TEST(JpegDamage, AFailedFileDoesNotSpoilTheNext)
     const auto broken = dir.write("broken.jpg", Bytes(good.begin(), good.begin() + 40));
     const auto fine = dir.write("fine.jpg", good);
     EXPECT_FALSE(readDib(broken));
-    const Dib dib = readDib(fine);
+    const imglib::DibPtr dib = readDib(fine);
     ASSERT_TRUE(dib);
     expectQuadrantsUpright(dib.get(), 32, 32, "after a failure");
 }
@@ -177,7 +177,7 @@ TEST(JpegDamage, EachFileIsDecodedWithItsOwnTables)
     SKIP_WITHOUT_CORPUS();
     const auto folder = corpusDir() / "jpeg-reftest";
     ASSERT_TRUE(readDib(folder / "grayscale_square.jpg"));
-    const Dib frame = readDib(folder / "mjpeg.jpg");
+    const imglib::DibPtr frame = readDib(folder / "mjpeg.jpg");
     ASSERT_TRUE(frame);
     const QImage expected(QString::fromStdString((folder / "mjpeg.png").string()));
     EXPECT_LE(maxChannelDifference(dibToImage(frame.get()), expected), 4);
@@ -194,7 +194,7 @@ TEST(JpegLimits, SizesBeyondTheBudgetAreRefusedBeforeDecoding)
         EXPECT_FALSE(readDib(dir.write("huge.jpg", withJpegSize(small, width, height)), &error));
         EXPECT_EQ(error, kImgLibOutOfMemory) << width << "x" << height;
     }
-    const Dib single = readDib(dir.write("one.jpg", encodeJpeg(quadrants(1, 1))));
+    const imglib::DibPtr single = readDib(dir.write("one.jpg", encodeJpeg(quadrants(1, 1))));
     ASSERT_TRUE(single);
     EXPECT_EQ(single->header.biWidth, 1);
 }
@@ -236,7 +236,7 @@ TEST(JpegLimits, AProgressiveFileIsRefusedWhenItsCoefficientsDoNotFit)
 TEST(JpegLayout, TrueColourBlocksAreOpaqueBgrxRowsBottomUp)
 {
     ScratchDir dir;
-    const Dib dib = readDib(dir.write("q.jpg", encodeJpeg(quadrants(32, 16), 100, TJSAMP_444)));
+    const imglib::DibPtr dib = readDib(dir.write("q.jpg", encodeJpeg(quadrants(32, 16), 100, TJSAMP_444)));
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->header.biBitCount, 32);
     EXPECT_EQ(dib->header.biClrUsed, 0u);

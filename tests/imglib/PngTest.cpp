@@ -62,7 +62,7 @@ TEST(Png, EveryKindOfPixelLandsBottomUpAsQtShowsIt)
     for (const KindCase& kind : cases) {
         const Bytes png = encodePng(sampler(kind.format));
         const QImage reference = qtRead(png);
-        const Dib dib = readDib(dir.write(std::string(kind.name) + ".png", png));
+        const imglib::DibPtr dib = readDib(dir.write(std::string(kind.name) + ".png", png));
         ASSERT_TRUE(dib) << kind.name;
         EXPECT_EQ(dib->header.biBitCount, kind.bitCount) << kind.name;
         ASSERT_EQ(dib->header.biWidth, reference.width()) << kind.name;
@@ -116,7 +116,7 @@ TEST(Png, SixteenBitChannelsRoundAndOnlyTheTransparentColourIsClear)
     };
     const QRgb expected[] = { 0xFF000000u, 0xFF12569Au, 0xFFFF0080u, 0xFF0101FFu };
     ScratchDir dir;
-    const Dib dib
+    const imglib::DibPtr dib
         = readDib(dir.write("keyed.png", rgb16WithTransparentColour(samples, 0x1234, 0x5678, 0x9ABC)));
     ASSERT_TRUE(dib);
     for (int x = 0; x < 4; ++x)
@@ -169,7 +169,7 @@ TEST(Png, DamageToThePictureIsUnsupportedAndToAnAncillaryChunkIsSkipped)
         EXPECT_FALSE(readDib(dir.write(name, bytes), &error)) << name;
         EXPECT_EQ(error, kImgLibUnsupported) << name;
     }
-    const Dib dib = readDib(dir.write("bad-text.png", withTextChunk(png)));
+    const imglib::DibPtr dib = readDib(dir.write("bad-text.png", withTextChunk(png)));
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->header.biWidth, 64);
 }

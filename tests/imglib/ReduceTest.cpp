@@ -16,7 +16,7 @@ using namespace imglib_test;
 
 class ReduceTest : public testing::Test {
 protected:
-    Dib read(const QImage& image, const char* name = "picture.png")
+    imglib::DibPtr read(const QImage& image, const char* name = "picture.png")
     {
         return readDib(dir.write(name, encodePng(image)));
     }
@@ -43,14 +43,14 @@ void expectIndexedWithin(const PackedDib* dib, unsigned colours)
 TEST_F(ReduceTest, TrueColourPicturesGetAtMostTheCountAndCloserColoursWithMore)
 {
     const QImage picture = photoLike(160, 120);
-    const Dib source = read(picture);
+    const imglib::DibPtr source = read(picture);
     ASSERT_TRUE(source);
     // Mean error per channel, seen from a little way off (a quarter of the
     // size, where dithering blends), that each count must stay within.
     const std::pair<unsigned, double> counts[] = { { 2, 40.0 }, { 16, 8.0 }, { 256, 3.0 } };
     double previous = 1e9;
     for (const auto& [count, limit] : counts) {
-        const Dib reduced(ReduceDIB(source.get(), count, 1));
+        const imglib::DibPtr reduced(ReduceDIB(source.get(), count, 1));
         ASSERT_TRUE(reduced) << count << " code " << GetLastImgLibError();
         ASSERT_NE(reduced.get(), source.get());
         expectIndexedWithin(reduced.get(), count);
@@ -70,8 +70,8 @@ TEST_F(ReduceTest, TwoColoursOfABlackAndWhitePictureAreBlackAndWhite)
     QImage picture(64, 64, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter(&picture).fillRect(0, 0, 32, 64, Qt::black);
-    const Dib source = read(picture);
-    const Dib reduced(ReduceDIB(source.get(), 2, 1));
+    const imglib::DibPtr source = read(picture);
+    const imglib::DibPtr reduced(ReduceDIB(source.get(), 2, 1));
     ASSERT_TRUE(reduced);
     EXPECT_EQ(dibPixel(reduced.get(), 5, 5), qRgb(0, 0, 0));
     EXPECT_EQ(dibPixel(reduced.get(), 60, 5), qRgb(255, 255, 255));
@@ -85,9 +85,9 @@ TEST_F(ReduceTest, DitheringKeepsTheToneOfAGradient)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 256; ++x)
             ramp.setPixel(x, y, qRgb(x, x, x));
-    const Dib source = read(ramp);
+    const imglib::DibPtr source = read(ramp);
     auto toneError = [&](int option) {
-        const Dib reduced(ReduceDIB(source.get(), 2, option));
+        const imglib::DibPtr reduced(ReduceDIB(source.get(), 2, option));
         EXPECT_TRUE(reduced);
         const QImage blurred
             = dibToImage(reduced.get()).scaled(16, 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -106,13 +106,13 @@ TEST_F(ReduceTest, APictureThatAlreadyQualifiesIsReturnedItself)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             four.setPixel(x, y, unsigned((x + y) % 4));
-    const Dib source = read(four);
+    const imglib::DibPtr source = read(four);
     ASSERT_TRUE(source);
     ASSERT_EQ(source->header.biClrUsed, 4u);
     EXPECT_EQ(ReduceDIB(source.get(), 16, 1), source.get());
     EXPECT_EQ(ReduceDIB(source.get(), 256, 1), source.get());
     // Fewer colours than its table: an 8-bit picture is reduced too.
-    const Dib two(ReduceDIB(source.get(), 2, 1));
+    const imglib::DibPtr two(ReduceDIB(source.get(), 2, 1));
     ASSERT_TRUE(two);
     ASSERT_NE(two.get(), source.get());
     expectIndexedWithin(two.get(), 2);
@@ -120,7 +120,7 @@ TEST_F(ReduceTest, APictureThatAlreadyQualifiesIsReturnedItself)
 
 TEST_F(ReduceTest, BadArgumentsAreRefusedAndLeaveTheBlock)
 {
-    const Dib source = read(quadrants(8, 8));
+    const imglib::DibPtr source = read(quadrants(8, 8));
     ASSERT_TRUE(source);
     EXPECT_EQ(ReduceDIB(nullptr, 256, 1), nullptr);
     EXPECT_EQ(GetLastImgLibError(), kImgLibBadArgument);
@@ -145,18 +145,18 @@ TEST_F(ReduceTest, ThePaletteHoldsTheTableInOrder)
     QImage three(4, 1, QImage::Format_Indexed8);
     three.setColorTable({ qRgb(0x12, 0x34, 0x56), qRgb(0xFF, 0, 0), qRgb(0, 0, 0xFF) });
     three.fill(0);
-    const Dib source = read(three);
+    const imglib::DibPtr source = read(three);
     ASSERT_TRUE(source);
     const std::unique_ptr<platform::Palette> palette(CreateDIBPalette(source.get()));
     ASSERT_TRUE(palette);
     EXPECT_EQ(palette->entries, (std::vector<std::uint32_t> { 0x123456, 0xFF0000, 0x0000FF }));
 
-    const Dib trueColour = read(quadrants(4, 4), "rgb.png");
+    const imglib::DibPtr trueColour = read(quadrants(4, 4), "rgb.png");
     EXPECT_EQ(CreateDIBPalette(trueColour.get()), nullptr);
     EXPECT_EQ(GetLastImgLibError(), kImgLibBadArgument);
     EXPECT_EQ(CreateDIBPalette(nullptr), nullptr);
 
-    const Dib reduced(ReduceDIB(trueColour.get(), 16, 1));
+    const imglib::DibPtr reduced(ReduceDIB(trueColour.get(), 16, 1));
     const std::unique_ptr<platform::Palette> fromReduced(CreateDIBPalette(reduced.get()));
     ASSERT_TRUE(fromReduced);
     EXPECT_EQ(fromReduced->entries.size(), reduced->header.biClrUsed);
@@ -171,14 +171,14 @@ TEST_F(ReduceTest, AReplacedBlockServesTheNextPictureOfItsSize)
     const auto small = dir.write("small.png", encodePng(photoLike(60, 40)));
     PackedDib* first = ReadFileIntoDIB(big.c_str());
     ASSERT_NE(first, nullptr);
-    const Dib shown = readDib(big);
+    const imglib::DibPtr shown = readDib(big);
     ASSERT_TRUE(shown);
     DIBFree(first);
     EXPECT_GT(imglib::BlockPool::instance().spareBytes(), 600u * 400u * 4u);
     PackedDib* third = ReadFileIntoDIB(big.c_str());
     EXPECT_EQ(third, first);
     DIBFree(third);
-    const Dib tiny = readDib(small);
+    const imglib::DibPtr tiny = readDib(small);
     ASSERT_TRUE(tiny);
     EXPECT_NE(tiny.get(), first);
     DIBFree(nullptr);
@@ -189,8 +189,8 @@ TEST_F(ReduceTest, AReplacedBlockServesTheNextPictureOfItsSize)
 TEST_F(ReduceTest, ReleasingTheLastBlockKeepsNoSpare)
 {
     const auto big = dir.write("big.png", encodePng(photoLike(600, 400)));
-    Dib shown = readDib(big);
-    Dib next = readDib(big);
+    imglib::DibPtr shown = readDib(big);
+    imglib::DibPtr next = readDib(big);
     ASSERT_TRUE(shown && next);
     shown.reset();
     ASSERT_GT(imglib::BlockPool::instance().spareBytes(), 0u);
@@ -210,7 +210,7 @@ TEST_F(ReduceTest, ThreadsReadAndReleaseAtOnce)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 20; ++i) {
-                const Dib dib = readDib(file);
+                const imglib::DibPtr dib = readDib(file);
                 if (!dib || dibPixel(dib.get(), 60, 40) != picture.pixel(60, 40))
                     ++wrong;
             }

@@ -21,9 +21,9 @@ public:
     Smooth& operator=(const Smooth&) = delete;
 };
 
-Dib readFitted(const std::filesystem::path& path, int width, int height)
+imglib::DibPtr readFitted(const std::filesystem::path& path, int width, int height)
 {
-    return Dib(ReadFileIntoFittedDIB(path.c_str(), width, height));
+    return imglib::DibPtr(ReadFileIntoFittedDIB(path.c_str(), width, height));
 }
 
 QImage checkerboard(int width, int height)
@@ -53,7 +53,7 @@ TEST(SmoothRead, ACheckerboardHalvedIsMeanGrey)
     const ScratchDir dir;
     const auto path = dir.write("checks.png", encodePng(checkerboard(64, 48)));
     const Smooth smooth;
-    const Dib dib = readFitted(path, 32, 24);
+    const imglib::DibPtr dib = readFitted(path, 32, 24);
     ASSERT_TRUE(dib);
     ASSERT_EQ(dib->header.biWidth, 32);
     ASSERT_EQ(dib->header.biHeight, 24);
@@ -71,7 +71,7 @@ TEST(SmoothRead, NonIntegerReductionsKeepThePicturesMean)
     const Smooth smooth;
     for (const auto& [width, height] :
         { std::pair { 299, 400 }, std::pair { 500, 300 }, std::pair { 97, 97 } }) {
-        const Dib dib = readFitted(path, width, height);
+        const imglib::DibPtr dib = readFitted(path, width, height);
         ASSERT_TRUE(dib);
         const auto after = means(dibToImage(dib.get()));
         for (std::size_t c = 0; c < 3; ++c)
@@ -86,7 +86,7 @@ TEST(SmoothRead, OffIsNearestPixelForPixel)
     const QImage picture = photoLike(333, 211, 4);
     const ScratchDir dir;
     const auto path = dir.write("photo.png", encodePng(picture));
-    const Dib dib = readFitted(path, 100, 100);
+    const imglib::DibPtr dib = readFitted(path, 100, 100);
     ASSERT_TRUE(dib);
     const int width = dib->header.biWidth, height = dib->header.biHeight;
     const auto across = imglib::stretchSamples(picture.width(), width, false);
@@ -106,8 +106,8 @@ TEST(SmoothRead, TurnsLikeTheNearestRead)
     for (int orientation = 1; orientation <= 8; ++orientation) {
         const auto path = dir.write("turned" + std::to_string(orientation) + ".jpg",
             withExifOrientation(encodeJpeg(storedFor(upright, orientation), 95), orientation));
-        const Dib nearest = readFitted(path, 80, 80);
-        Dib smooth;
+        const imglib::DibPtr nearest = readFitted(path, 80, 80);
+        imglib::DibPtr smooth;
         {
             const Smooth on;
             smooth = readFitted(path, 80, 80);
@@ -135,7 +135,7 @@ TEST(SmoothRead, TaggedPicturesAreConverted)
     const ScratchDir dir;
     const auto path = dir.write("p3.png", withPngIcc(encodePng(patches), displayP3Profile()));
     const Smooth smooth;
-    const Dib dib = readFitted(path, patches.width() / 2, patches.height() / 2);
+    const imglib::DibPtr dib = readFitted(path, patches.width() / 2, patches.height() / 2);
     ASSERT_TRUE(dib);
     const QImage expected = convertedByLcms(patches, displayP3Profile());
     for (int i = 0; i < kPatchCount; ++i) {
@@ -156,8 +156,8 @@ TEST(SmoothRead, InterlacedPicturesReduceAsPlainOnes)
     const auto folder = corpusDir() / "pngsuite";
     const Smooth smooth;
     for (const std::string picture : { "2c08", "6a08" }) {
-        const Dib interlaced = readFitted(folder / ("basi" + picture + ".png"), 13, 13);
-        const Dib plain = readFitted(folder / ("basn" + picture + ".png"), 13, 13);
+        const imglib::DibPtr interlaced = readFitted(folder / ("basi" + picture + ".png"), 13, 13);
+        const imglib::DibPtr plain = readFitted(folder / ("basn" + picture + ".png"), 13, 13);
         ASSERT_TRUE(interlaced && plain) << picture;
         EXPECT_EQ(maxChannelDifference(dibToImage(interlaced.get()), dibToImage(plain.get())), 0) << picture;
     }

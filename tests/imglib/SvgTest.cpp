@@ -46,7 +46,7 @@ TEST(Svg, DrawnAtItsOwnSizeOrFittedToTheScreen)
     for (const SizeCase& size : kSizes) {
         const ScreenSize screen(size.screenWidth, size.screenHeight);
         int error = 0;
-        const Dib dib = readDib(
+        const imglib::DibPtr dib = readDib(
             dir.write("drawing.svg", svgQuadrants(size.viewWidth, size.viewHeight, size.width, size.height)),
             &error);
         ASSERT_TRUE(dib) << size.label << ": code " << error;
@@ -67,7 +67,7 @@ TEST(Svg, ScreenLargerThanTheLimitsStillMeetsThePixelBudget)
     const ScreenSize screen(65535, 65535);
     ScratchDir dir;
     int error = 0;
-    const Dib dib = readDib(dir.write("drawing.svg", svgQuadrants(1, 1, "", "")), &error);
+    const imglib::DibPtr dib = readDib(dir.write("drawing.svg", svgQuadrants(1, 1, "", "")), &error);
     EXPECT_FALSE(dib);
     EXPECT_EQ(error, kImgLibOutOfMemory);
 }
@@ -78,7 +78,7 @@ TEST(Svg, TransparentDrawingStandsOnBlack)
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
                             "<rect x='5' width='5' height='10' fill='#ffffff' fill-opacity='0.5'/></svg>";
     int error = 0;
-    const Dib dib = readDib(dir.write("drawing.svg", Bytes(svg.begin(), svg.end())), &error);
+    const imglib::DibPtr dib = readDib(dir.write("drawing.svg", Bytes(svg.begin(), svg.end())), &error);
     ASSERT_TRUE(dib) << "code " << error;
     EXPECT_EQ(dibPixel(dib.get(), 2, 5), 0xFF000000u);
     EXPECT_NEAR(qRed(dibPixel(dib.get(), 7, 5)), 128, 1);
@@ -126,7 +126,7 @@ TEST(Svg, RecognisedByItsRootElement)
     for (const Recognition& text : kTexts) {
         const std::string svg = text.text;
         int error = 0;
-        const Dib dib = readDib(dir.write("drawing.png", Bytes(svg.begin(), svg.end())), &error);
+        const imglib::DibPtr dib = readDib(dir.write("drawing.png", Bytes(svg.begin(), svg.end())), &error);
         EXPECT_EQ(error, text.expectedError) << text.label;
         EXPECT_EQ(bool(dib), text.expectedError == kImgLibNoError) << text.label;
     }

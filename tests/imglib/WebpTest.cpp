@@ -95,7 +95,7 @@ TEST(Webp, EveryKindDecodesAsQtShowsIt)
     for (const WebpCase& c : cases) {
         const QImage reference = qtRead(c.webp);
         ASSERT_FALSE(reference.isNull()) << c.name;
-        const Dib dib = readDib(dir.write(std::string(c.name) + ".webp", c.webp));
+        const imglib::DibPtr dib = readDib(dir.write(std::string(c.name) + ".webp", c.webp));
         ASSERT_TRUE(dib) << c.name;
         ASSERT_EQ(dib->header.biWidth, reference.width()) << c.name;
         ASSERT_EQ(dib->header.biHeight, reference.height()) << c.name;
