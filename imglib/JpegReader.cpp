@@ -7,17 +7,18 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <turbojpeg.h>
 
 #include "imglib/Decoders.h"
 #include "imglib/EmbeddedProfile.h"
 #include "imglib/ExifOrientation.h"
 #include "imglib/JpegFrame.h"
+#include "imglib/JpegStripSource.h"
 #include "imglib/JpegStrips.h"
 
 namespace imglib {
@@ -31,7 +32,7 @@ constexpr std::size_t kOutputBytesPerPixel = 4;
 constexpr int kMaxScans = 500;
 constexpr int kWarningLevel = -1;
 // Below this many pixels a picture decodes in a few milliseconds, less than
-// what starting threads and copying strips would win.
+// what starting threads would win.
 constexpr std::int64_t kMinStripPixels = std::int64_t(1) << 22;
 // Rows each strip keeps at the least, so that the row of MCUs of context
 // above and below it stays a small part of its work.
@@ -116,30 +117,36 @@ int decodeRows(jpeg_decompress_struct& info, ErrorTrap& trap, const PictureShape
     return kImgLibNoError;
 }
 
+// What every strip of one picture shares.
+struct StripDecode {
+    const std::uint8_t* jpeg = nullptr; // the whole file
+    const JpegStripMap* map = nullptr;
+    J_COLOR_SPACE colours = JCS_EXT_BGRX;
+    RowSink* sink = nullptr; // takes rows from several threads at once
+    std::size_t rowBytes = 0; // of a decoded row
+};
+
 // One strip of a picture being decoded on several threads.
 struct StripJob {
-    std::vector<std::uint8_t> jpeg; // the strip's own JPEG (jpegOfStrip)
     JpegStrip strip;
+    JpegStripBytes bytes;
     std::uint32_t top = 0; // the picture row of the strip's first decoded row
-    J_COLOR_SPACE colours = JCS_EXT_BGRX;
-    RowSink* sink = nullptr;
-    std::mutex* sinkLock = nullptr;
     bool decoded = false;
 };
 
-bool keepsRow(const StripJob& job, std::int64_t y)
+bool keepsRow(const StripDecode& decode, const StripJob& job, std::int64_t y)
 {
-    return y >= job.strip.keepFirst && y < job.strip.keepEnd && job.sink->wantsRow(y);
+    return y >= job.strip.keepFirst && y < job.strip.keepEnd && decode.sink->wantsRow(y);
 }
 
-// The sink is handed rows under the lock; a row it takes as it is is
-// decoded straight into the block, outside the lock (no other thread
-// writes that row). Keeps no object with a destructor of its own: libjpeg
-// may leave it by longjmp.
-bool decodeStripRows(StripJob& job, std::uint8_t* scratch)
+// Rows the block takes as they are are decoded straight into it; each
+// strip hands its own rows, through its own lane. Keeps no object with a
+// destructor of its own: libjpeg may leave it by longjmp.
+bool decodeStripRows(const StripDecode& decode, const StripJob& job, RowLane& lane, std::uint8_t* scratch)
 {
     jpeg_decompress_struct info {};
     ErrorTrap trap {};
+    JpegStripSource source(decode.jpeg, *decode.map, job.bytes);
     info.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = leave;
     trap.manager.emit_message = noteMessage;
@@ -148,74 +155,77 @@ bool decodeStripRows(StripJob& job, std::uint8_t* scratch)
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, job.jpeg.data(), static_cast<unsigned long>(job.jpeg.size()));
+    source.attach(info);
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = job.colours;
+    info.out_color_space = decode.colours;
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
         // Rows of the context or that the block does not show are
         // entropy-decoded only, as in the one-pass decode.
         JDIMENSION unwanted = 0;
         while (info.output_scanline + unwanted < info.output_height
-            && !keepsRow(job, std::int64_t(job.top) + info.output_scanline + unwanted))
+            && !keepsRow(decode, job, std::int64_t(job.top) + info.output_scanline + unwanted))
             ++unwanted;
         if (unwanted > 0 && jpeg_skip_scanlines(&info, unwanted) != unwanted)
             break;
         if (info.output_scanline >= info.output_height)
             break;
         const std::int64_t y = std::int64_t(job.top) + info.output_scanline;
-        const bool keep = keepsRow(job, y);
-        std::uint8_t* into = scratch;
-        if (keep) {
-            job.sinkLock->lock();
-            std::uint8_t* direct = job.sink->directRow(y);
-            job.sinkLock->unlock();
-            into = direct != nullptr ? direct : scratch;
-        }
-        JSAMPROW target = into;
+        const bool keep = keepsRow(decode, job, y);
+        std::uint8_t* direct = keep ? lane.directRow(y) : nullptr;
+        JSAMPROW target = direct != nullptr ? direct : scratch;
         if (jpeg_read_scanlines(&info, &target, 1) != 1)
             break;
-        if (keep) {
-            job.sinkLock->lock();
-            job.sink->putRow(y, into);
-            job.sinkLock->unlock();
-        }
+        if (keep)
+            lane.putRow(y, target);
     }
     const bool whole = info.output_scanline == info.output_height && !trap.warned;
     jpeg_destroy_decompress(&info);
     return whole;
 }
 
-void decodeStrip(StripJob& job, std::size_t rowBytes)
+void decodeStrip(const StripDecode& decode, StripJob& job)
 {
-    std::vector<std::uint8_t> scratch(rowBytes);
-    job.decoded = decodeStripRows(job, scratch.data());
+    std::vector<std::uint8_t> scratch(decode.rowBytes);
+    RowLane lane(*decode.sink);
+    job.decoded = decodeStripRows(decode, job, lane, scratch.data());
+}
+
+// The cores this process may run on (its affinity, as a container or
+// taskset limits it).
+unsigned usableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return unsigned(std::max(1, CPU_COUNT(&cores)));
+    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 unsigned stripThreads(const PictureShape& shape)
 {
     if (shape.width * shape.height < kMinStripPixels)
         return 1;
-    const auto cores = std::max(1U, std::thread::hardware_concurrency());
-    return unsigned(std::min<std::int64_t>({ cores, kMaxStripThreads, shape.height / kMinStripRows }));
+    return unsigned(
+        std::min<std::int64_t>({ usableCores(), kMaxStripThreads, shape.height / kMinStripRows }));
 }
 
 // Runs every job, each on a thread of its own but the first, which runs on
 // this one; a job whose thread cannot be started (the address space is
 // limited) runs here too.
-void runStripJobs(std::vector<StripJob>& jobs, std::size_t rowBytes)
+void runStripJobs(const StripDecode& decode, std::vector<StripJob>& jobs)
 {
     std::vector<std::thread> threads;
     std::vector<StripJob*> here { &jobs.front() };
     for (std::size_t i = 1; i < jobs.size(); ++i) {
         try {
-            threads.emplace_back(decodeStrip, std::ref(jobs[i]), rowBytes);
+            threads.emplace_back(decodeStrip, std::cref(decode), std::ref(jobs[i]));
         } catch (const std::system_error&) {
             here.push_back(&jobs[i]);
         }
     }
     for (StripJob* job : here)
-        decodeStrip(*job, rowBytes);
+        decodeStrip(decode, *job);
     for (std::thread& thread : threads)
         thread.join();
 }
@@ -242,12 +252,12 @@ bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colo
         return false;
     }
     sink.describeColours(profile);
-    std::mutex sinkLock;
+    const StripDecode decode { data, &*map, colours, &sink, std::size_t(shape.width) * kOutputBytesPerPixel };
     std::vector<StripJob> jobs(strips.size());
     for (std::size_t i = 0; i < strips.size(); ++i)
-        jobs[i] = { jpegOfStrip(data, *map, strips[i]), strips[i], strips[i].decodeFirst * map->mcuHeight,
-            colours, &sink, &sinkLock, false };
-    runStripJobs(jobs, std::size_t(shape.width) * kOutputBytesPerPixel);
+        jobs[i]
+            = { strips[i], jpegStripBytes(*map, strips[i]), strips[i].decodeFirst * map->mcuHeight, false };
+    runStripJobs(decode, jobs);
     if (std::all_of(jobs.begin(), jobs.end(), [](const StripJob& job) { return job.decoded; }))
         return true;
     sink.abandon();

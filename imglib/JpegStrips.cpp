@@ -188,6 +188,7 @@ std::optional<JpegStripMap> mapJpegStrips(const std::uint8_t* jpeg, std::size_t 
             continue;
         const std::uint64_t interval = mcu / header.interval;
         map.rows.push_back(row);
+        map.intervals.push_back(std::uint32_t(interval));
         map.markerBefore.push_back(interval == 0 ? header.headerBytes : markers[interval - 1]);
         map.starts.push_back(interval == 0 ? header.headerBytes : markers[interval - 1] + 2);
     }
@@ -210,33 +211,16 @@ std::vector<JpegStrip> cutJpegStrips(const JpegStripMap& map, unsigned count)
     return strips;
 }
 
-std::vector<std::uint8_t> jpegOfStrip(
-    const std::uint8_t* jpeg, const JpegStripMap& map, const JpegStrip& strip)
+JpegStripBytes jpegStripBytes(const JpegStripMap& map, const JpegStrip& strip)
 {
-    const std::size_t begin = map.starts[indexOfRow(map, strip.decodeFirst)];
-    const std::size_t end
+    const std::size_t first = indexOfRow(map, strip.decodeFirst);
+    JpegStripBytes bytes;
+    bytes.height = std::min(strip.decodeEnd * map.mcuHeight, map.height) - strip.decodeFirst * map.mcuHeight;
+    bytes.dataBegin = map.starts[first];
+    bytes.dataEnd
         = strip.decodeEnd >= map.mcuRows ? map.dataEnd : map.markerBefore[indexOfRow(map, strip.decodeEnd)];
-    std::vector<std::uint8_t> out;
-    out.reserve(map.headerBytes + (end - begin) + 2);
-    out.insert(out.end(), jpeg, jpeg + map.headerBytes);
-    const std::uint32_t height
-        = std::min(strip.decodeEnd * map.mcuHeight, map.height) - strip.decodeFirst * map.mcuHeight;
-    out[map.heightOffset] = std::uint8_t(height >> 8);
-    out[map.heightOffset + 1] = std::uint8_t(height);
-    const std::size_t data = out.size();
-    out.insert(out.end(), jpeg + begin, jpeg + end);
-    // A stuffed 0xFF is followed by 0: every other 0xFF in the data is a
-    // restart marker, numbered afresh from the strip's first.
-    unsigned next = 0;
-    for (std::size_t at = data; at + 1 < out.size(); ++at) {
-        if (out[at] == kMarker && isRestart(out[at + 1])) {
-            out[at + 1] = std::uint8_t(kFirstRestart + next++ % kRestartNumbers);
-            ++at;
-        }
-    }
-    out.push_back(kMarker);
-    out.push_back(kEndOfImage);
-    return out;
+    bytes.firstRestart = map.intervals[first] % kRestartNumbers;
+    return bytes;
 }
 
 } // namespace imglib

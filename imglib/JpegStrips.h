@@ -12,10 +12,10 @@ namespace imglib {
 // A sequential (baseline or extended Huffman) 8-bit JPEG of one scan with a
 // restart interval resets its entropy decoder at every restart marker, so a
 // stretch of the data between two markers can be decoded without what comes
-// before it. Where a restart interval begins a row of MCUs, a copy of the
-// header (its frame height made that of the strip) followed by the data of
-// some whole rows of MCUs, its markers renumbered from the first, is a JPEG
-// of those rows. Decoded with one row of MCUs of context above and below
+// before it. Where a restart interval begins a row of MCUs, the header (its
+// frame height made that of the strip) followed by the data of some whole
+// rows of MCUs, its markers read as numbered from the first, is a JPEG of
+// those rows. Decoded with one row of MCUs of context above and below
 // (fancy upsampling reads the chroma rows either side), its rows are those of
 // the whole picture bit for bit.
 //
@@ -35,6 +35,7 @@ struct JpegStripMap {
     std::vector<std::uint32_t> rows;
     std::vector<std::size_t> starts;
     std::vector<std::size_t> markerBefore; // the marker's offset, per entry
+    std::vector<std::uint32_t> intervals; // the interval's number, per entry
     std::size_t dataEnd = 0; // the end-of-image marker
 };
 
@@ -61,9 +62,19 @@ struct JpegStrip {
 // (the whole picture) at the least.
 std::vector<JpegStrip> cutJpegStrips(const JpegStripMap& map, unsigned count);
 
-// The JPEG of `strip`: the header with the strip's height, the entropy data
-// of its rows with their restart markers renumbered, an end-of-image marker.
-std::vector<std::uint8_t> jpegOfStrip(
-    const std::uint8_t* jpeg, const JpegStripMap& map, const JpegStrip& strip);
+// Where the JPEG of `strip` comes from in the file, so that a decoder can
+// read it without a copy: the header up to `map.heightOffset`, the strip's
+// height (2 bytes, big-endian), the rest of the header, the entropy data
+// [dataBegin, dataEnd) of its rows, an end-of-image marker. The data keeps
+// the file's restart markers: the strip's n-th is numbered
+// (n + firstRestart) % 8 where a JPEG of its own would number it n % 8.
+struct JpegStripBytes {
+    std::uint32_t height = 0; // in pixels, that of the rows decoded
+    std::size_t dataBegin = 0;
+    std::size_t dataEnd = 0;
+    unsigned firstRestart = 0;
+};
+
+JpegStripBytes jpegStripBytes(const JpegStripMap& map, const JpegStrip& strip);
 
 } // namespace imglib

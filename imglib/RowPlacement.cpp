@@ -63,7 +63,9 @@ private:
     bool reverseLines_; // stored row y is upright line (stored height - 1 - y)
     std::vector<std::int32_t> lineTarget_; // upright line -> block line
     std::vector<std::uint32_t> columns_;
-    std::vector<bool> written_; // per block line
+    // Per block line; a byte each, not vector<bool>'s bits, so that rows
+    // placed from several threads at once never share a word.
+    std::vector<std::uint8_t> written_;
     std::vector<std::uint8_t> band_;
     std::vector<std::int32_t> bandLines_;
 };
@@ -98,7 +100,7 @@ SampledPlacement::SampledPlacement(
         identity = columns_[i] == i;
     if (identity)
         columns_.clear();
-    written_.assign(std::size_t(turned_ ? block_.width : block_.height), false);
+    written_.assign(std::size_t(turned_ ? block_.width : block_.height), 0);
     if (turned_)
         band_.resize(kBandRows * std::size_t(block_.height) * pixelBytes_);
 }
@@ -126,7 +128,7 @@ void SampledPlacement::rowPlaced(std::int64_t y)
 {
     const std::int32_t line = lineOf(y);
     if (!turned_) {
-        written_[std::size_t(line)] = true;
+        written_[std::size_t(line)] = 1;
         return;
     }
     bandLines_.push_back(line);
@@ -144,7 +146,7 @@ void SampledPlacement::writeBand()
             std::memcpy(to + std::size_t(bandLines_[i]) * pixelBytes_, from, pixelBytes_);
     }
     for (const std::int32_t line : bandLines_)
-        written_[std::size_t(line)] = true;
+        written_[std::size_t(line)] = 1;
     bandLines_.clear();
 }
 
@@ -163,7 +165,7 @@ void SampledPlacement::placeSparse(
         std::memcpy(
             row + x * pixelBytes_, pixels + std::size_t((column - first) / step) * pixelBytes_, pixelBytes_);
     }
-    written_[std::size_t(line)] = true;
+    written_[std::size_t(line)] = 1;
 }
 
 void SampledPlacement::fillUnwritten()
@@ -175,7 +177,7 @@ void SampledPlacement::fillUnwritten()
             std::memset(at, 0, pixelBytes_);
     };
     for (std::size_t line = 0; line < written_.size(); ++line) {
-        if (written_[line])
+        if (written_[line] != 0)
             continue;
         if (!turned_) {
             std::uint8_t* row = blockRow(std::int64_t(line));

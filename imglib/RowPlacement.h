@@ -50,9 +50,11 @@ public:
     // After the last row: the block's pixels that no row reached are made
     // black (0 in an 8-bit block).
     virtual void finish() = 0;
-    // True when whole rows (putRow) may come in any order and from several
-    // threads in turn, so that a decoder may hand them strip by strip as
-    // each strip is done; false when the placement needs them top to bottom.
+    // True when whole rows may come in any order and from several threads
+    // at once, no row twice (rowDestination and rowPlaced of distinct rows
+    // touch nothing in common), so that a decoder may hand them from every
+    // strip as it decodes; false when the placement needs them top to
+    // bottom.
     virtual bool takesRowsInAnyOrder() const { return false; }
 };
 

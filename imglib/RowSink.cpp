@@ -125,6 +125,11 @@ void RowSink::place(std::int64_t y, std::uint8_t* pixels, std::size_t count)
 
 void RowSink::putRow(std::int64_t y, std::uint8_t* pixels)
 {
+    putRowVia(y, pixels, gathered_);
+}
+
+void RowSink::putRowVia(std::int64_t y, std::uint8_t* pixels, std::vector<std::uint8_t>& gathered)
+{
     if (!wantsRow(y))
         return;
     const std::vector<std::uint32_t>& columns = placement_->columns();
@@ -133,9 +138,9 @@ void RowSink::putRow(std::int64_t y, std::uint8_t* pixels)
         return;
     }
     const std::size_t bytes = bytesPerPixel(shape_.layout);
-    gathered_.resize(columns.size() * bytes);
-    gather(pixels, columns, bytes, gathered_.data());
-    place(y, gathered_.data(), columns.size());
+    gathered.resize(columns.size() * bytes);
+    gather(pixels, columns, bytes, gathered.data());
+    place(y, gathered.data(), columns.size());
 }
 
 void RowSink::putPixels(

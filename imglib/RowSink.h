@@ -87,9 +87,10 @@ public:
     // that does not and never hand it.
     bool wantsRow(std::int64_t y) const;
 
-    // True when whole rows may be handed in any order (see
-    // RowPlacement::takesRowsInAnyOrder). The sink itself is not thread-safe:
-    // a reader that decodes on several threads hands each row under a lock.
+    // True when whole rows may be handed in any order, and from several
+    // threads at once, each thread through a RowLane of its own and no row
+    // twice (see RowPlacement::takesRowsInAnyOrder). Otherwise the sink is
+    // for one thread.
     bool takesRowsInAnyOrder() const { return placement_ && placement_->takesRowsInAnyOrder(); }
 
     // Where stored row y may be decoded in place, in the picture's layout,
@@ -129,13 +130,21 @@ public:
     int finish(DibPtr& out);
 
 private:
+    friend class RowLane;
+
     void writeTable(const std::vector<RgbQuad>& table);
+    // putRow with the picked columns gathered into `gathered`.
+    void putRowVia(std::int64_t y, std::uint8_t* pixels, std::vector<std::uint8_t>& gathered);
     void place(std::int64_t y, std::uint8_t* pixels, std::size_t count);
     void convertTable();
     void choosePlacement(const PixelSize& stored, const PixelSize& upright);
-    // The colour step for rows as they come; null when there is none or the
-    // reduction converts the colours itself.
-    RowTransform* rowColours() const { return averaged_ != nullptr ? nullptr : colour_.get(); }
+    // The colour step for rows as they come; null when there is none, the
+    // reduction converts the colours itself, or the rows are colour-table
+    // indices (the table is converted instead).
+    RowTransform* rowColours() const
+    {
+        return averaged_ != nullptr || shape_.layout == PixelLayout::index8 ? nullptr : colour_.get();
+    }
 
     PixelSize box_;
     std::unique_ptr<ColourStep> colour_; // null: colours as decoded
@@ -151,6 +160,25 @@ private:
     bool wholeInBlock_ = false;
     bool wholeBottomUp_ = false;
     unsigned tableEntries_ = 0;
+};
+
+// One thread's way of handing whole rows to a sink that takes them from
+// several threads at once (RowSink::takesRowsInAnyOrder): directRow and
+// putRow as the sink's own, with a buffer of the lane's for the columns a
+// reduced block picks. Made after the sink's begin() and describeColours();
+// the sink outlives it.
+class RowLane {
+public:
+    explicit RowLane(RowSink& sink)
+        : sink_(sink)
+    { }
+
+    std::uint8_t* directRow(std::int64_t y) { return sink_.directRow(y); }
+    void putRow(std::int64_t y, std::uint8_t* pixels) { sink_.putRowVia(y, pixels, gathered_); }
+
+private:
+    RowSink& sink_;
+    std::vector<std::uint8_t> gathered_;
 };
 
 } // namespace imglib

@@ -119,12 +119,17 @@ TEST(FittedRead, ShowsWhatTheStretchOfTheWholePictureShowed)
 TEST(FittedRead, AJpegDecodedInStripsIsSampledAsOneDecodeWouldBe)
 {
     // Large enough, and with a restart marker every row of MCUs, to be
-    // decoded in strips on several threads.
+    // decoded in strips on several threads; upright, mirrored (each strip
+    // picks the columns from the far end) and upside down.
     const QImage picture = photoLike(2400, 1800, 5);
+    const Bytes jpeg = encodeJpegWithRestarts(picture, 3, 2, 2, 1, 0);
     ScratchDir folder;
-    for (const imglib::PixelSize box : { imglib::PixelSize { 1920, 1080 }, imglib::PixelSize { 641, 479 } })
-        expectFittedAsStretched(folder.write("strips.jpg", encodeJpegWithRestarts(picture, 3, 2, 2, 1, 0)),
-            box, "restart markers, " + std::to_string(box.width) + "x" + std::to_string(box.height));
+    for (const int orientation : { 1, 2, 3 })
+        for (const imglib::PixelSize box :
+            { imglib::PixelSize { 1920, 1080 }, imglib::PixelSize { 641, 479 } })
+            expectFittedAsStretched(folder.write("strips.jpg", withExifOrientation(jpeg, orientation)), box,
+                "restart markers, orientation " + std::to_string(orientation) + ", "
+                    + std::to_string(box.width) + "x" + std::to_string(box.height));
 }
 
 TEST(FittedRead, EveryOrientationIsSampledUpright)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
+#include <cstring>
 #include <thread>
 
 #include <turbojpeg.h>
@@ -14,6 +16,7 @@
 #include "ColourFixtures.h"
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
+#include "imglib/JpegStripSource.h"
 
 namespace {
 
@@ -76,6 +79,83 @@ TEST(JpegStrips, StripsKeepEveryRowOnceInOrderWithContextAroundThem)
             EXPECT_EQ(next, std::uint32_t(kHeight)) << with.label;
         }
     }
+}
+
+struct StripTrap {
+    jpeg_error_mgr manager; // first, so libjpeg's pointer to it is one to the trap
+    std::jmp_buf jump;
+    bool warned;
+};
+
+// The rows [keepFirst, keepEnd) of `strip`, read in place from the file by
+// a JpegStripSource, into `into` (the picture's size), its rows of context
+// into `scratch` (a row's bytes); false when libjpeg warned or failed. Keeps
+// no object with a destructor: libjpeg may leave it by longjmp.
+bool decodeStripInPlace(const Bytes& jpeg, const imglib::JpegStripMap& map,
+    const imglib::JpegStripBytes& bytes, const imglib::JpegStrip& strip, QImage& into, std::uint8_t* scratch)
+{
+    jpeg_decompress_struct info {};
+    StripTrap trap {};
+    imglib::JpegStripSource source(jpeg.data(), map, bytes);
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit
+        = [](j_common_ptr common) { std::longjmp(reinterpret_cast<StripTrap*>(common->err)->jump, 1); };
+    trap.manager.emit_message = [](j_common_ptr common, int level) {
+        if (level < 0)
+            reinterpret_cast<StripTrap*>(common->err)->warned = true;
+    };
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    source.attach(info);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    const std::uint32_t top = strip.decodeFirst * map.mcuHeight;
+    while (info.output_scanline < info.output_height) {
+        const std::uint32_t y = top + info.output_scanline;
+        JSAMPROW row = y >= strip.keepFirst && y < strip.keepEnd ? into.scanLine(int(y)) : scratch;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return !trap.warned;
+}
+
+TEST(JpegStrips, AStripReadInPlaceFromTheFileHasTheRowsOfTheWhole)
+{
+    const QImage image = photoLike(kWidth, kHeight, 9);
+    const Bytes jpeg = encodeJpegWithRestarts(image, 3, 2, 2, 1, 0, kQuality);
+    const QImage whole = decodedInOnePass(jpeg);
+    const auto map = imglib::mapJpegStrips(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(map.has_value());
+    // Strips that begin at every restart number but 0, so the file's
+    // numbers are taken for the strip's own.
+    const auto strips = imglib::cutJpegStrips(*map, 11);
+    ASSERT_EQ(strips.size(), 11U);
+    QImage pieced(kWidth, kHeight, QImage::Format_RGB32);
+    pieced.fill(Qt::magenta);
+    std::vector<std::uint8_t> scratch(std::size_t(kWidth) * 4);
+    bool offsetRestarts = false;
+    for (const auto& strip : strips) {
+        const imglib::JpegStripBytes bytes = imglib::jpegStripBytes(*map, strip);
+        offsetRestarts |= bytes.firstRestart != 0;
+        ASSERT_TRUE(decodeStripInPlace(jpeg, *map, bytes, strip, pieced, scratch.data()))
+            << "rows from " << strip.keepFirst;
+        if (strip.keepEnd == std::uint32_t(kHeight) || bytes.firstRestart == 0)
+            continue;
+        // A strip whose file numbers are taken one off meets a marker out
+        // of place at its first restart: libjpeg's recovery warns.
+        imglib::JpegStripBytes misnumbered = bytes;
+        misnumbered.firstRestart = (bytes.firstRestart + 1) % 8;
+        QImage discarded(kWidth, kHeight, QImage::Format_RGB32);
+        EXPECT_FALSE(decodeStripInPlace(jpeg, *map, misnumbered, strip, discarded, scratch.data()))
+            << "rows from " << strip.keepFirst;
+    }
+    EXPECT_TRUE(offsetRestarts);
+    EXPECT_EQ(maxChannelDifference(pieced, whole), 0);
 }
 
 TEST(JpegStrips, AStripDecodedInPiecesIsTheOnePassDecodeBitForBit)
