@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "playback/FadeTimeline.h"
 
@@ -41,6 +42,32 @@ bool rowMatches(const KeyRow& row, const Message& message)
     const bool kindMatches = (row.onKeyDown && message.kind == platform::kKeyDown)
         || (row.onChar && message.kind == platform::kChar);
     return kindMatches && message.code == row.code;
+}
+
+// The key a remote step acts as.
+KeyAction keyActionOf(RemoteStep step)
+{
+    switch (step) {
+    case RemoteStep::Next:
+        return KeyAction::Next;
+    case RemoteStep::Previous:
+        return KeyAction::Previous;
+    case RemoteStep::PauseToggle:
+        return KeyAction::PauseToggle;
+    case RemoteStep::Stop:
+        return KeyAction::Stop;
+    }
+    return KeyAction::Pass;
+}
+
+// Empties `pending` and gives the key its step acts as; none when it was empty.
+std::optional<KeyAction> takeRemoteAction(std::optional<RemoteStep>& pending)
+{
+    if (!pending)
+        return std::nullopt;
+    const KeyAction action = keyActionOf(*pending);
+    pending.reset();
+    return action;
 }
 
 } // namespace
@@ -202,22 +229,15 @@ SlideTimer::QueueEnd SlideTimer::readQueue()
 
 SlideTimer::QueueEnd SlideTimer::takeRemoteStep()
 {
-    if (!remoteStep_)
+    const std::optional<KeyAction> action = takeRemoteAction(remoteStep_);
+    if (!action)
         return QueueEnd::Drained;
-    const RemoteStep step = *remoteStep_;
-    remoteStep_.reset();
-    switch (step) {
-    case RemoteStep::Next:
-        return act(KeyAction::Next);
-    case RemoteStep::Previous:
-        return act(KeyAction::Previous);
-    case RemoteStep::PauseToggle:
+    // As a pause key read from the queue: it toggles here and lets the wait go on.
+    if (*action == KeyAction::PauseToggle) {
         togglePause();
         return QueueEnd::Drained;
-    case RemoteStep::Stop:
-        return act(KeyAction::Stop);
     }
-    return QueueEnd::Drained;
+    return act(*action);
 }
 
 // What a show key does to the wait; the pause keys and the keys that pass are
@@ -374,21 +394,8 @@ SlideTimer::FadeEnd SlideTimer::readFadeQueue()
 
 SlideTimer::FadeEnd SlideTimer::takeFadeRemoteStep()
 {
-    if (!remoteStep_)
-        return FadeEnd::Running;
-    const RemoteStep step = *remoteStep_;
-    remoteStep_.reset();
-    switch (step) {
-    case RemoteStep::Next:
-        return actDuringFade(KeyAction::Next);
-    case RemoteStep::Previous:
-        return actDuringFade(KeyAction::Previous);
-    case RemoteStep::PauseToggle:
-        return actDuringFade(KeyAction::PauseToggle);
-    case RemoteStep::Stop:
-        return actDuringFade(KeyAction::Stop);
-    }
-    return FadeEnd::Running;
+    const std::optional<KeyAction> action = takeRemoteAction(remoteStep_);
+    return action ? actDuringFade(*action) : FadeEnd::Running;
 }
 
 // Enter and Backspace act on the next wait as if pressed right after the
