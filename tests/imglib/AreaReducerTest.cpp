@@ -34,29 +34,6 @@ QImage reduced(const QImage& image, int width, int height, bool bottomUp = false
     return out;
 }
 
-QImage checkerboard(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, (x + y) % 2 == 0 ? 0xFF000000u : 0xFFFFFFFFu);
-    return image;
-}
-
-// The mean of each channel.
-std::array<double, 3> means(const QImage& image)
-{
-    std::array<double, 3> sum {};
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            sum[0] += qRed(pixel), sum[1] += qGreen(pixel), sum[2] += qBlue(pixel);
-        }
-    for (double& channel : sum)
-        channel /= double(image.width()) * image.height();
-    return sum;
-}
-
 // Each destination pixel the exact area-weighted mean of what it covers,
 // from the pixels' rectangles in the picture's own coordinates.
 QImage referenceReduction(const QImage& image, int width, int height)
@@ -110,10 +87,10 @@ TEST(AreaReducer, EveryPixelIsItsAreaWeightedMean)
 TEST(AreaReducer, NonIntegerReductionsKeepThePicturesMean)
 {
     const QImage picture = photoLike(640, 427, 3);
-    const auto before = means(picture);
+    const auto before = channelMeans(picture);
     for (const auto& [width, height] :
         { std::pair { 299, 201 }, std::pair { 479, 320 }, std::pair { 100, 67 }, std::pair { 7, 5 } }) {
-        const auto after = means(reduced(picture, width, height));
+        const auto after = channelMeans(reduced(picture, width, height));
         for (std::size_t c = 0; c < 3; ++c)
             EXPECT_NEAR(after[c], before[c], 1.0) << width << "x" << height << " channel " << c;
     }

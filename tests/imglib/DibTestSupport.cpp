@@ -68,6 +68,19 @@ double meanChannelDifference(const QImage& a, const QImage& b)
     return count == 0 ? 0.0 : sum / double(count);
 }
 
+std::array<double, 3> channelMeans(const QImage& image)
+{
+    std::array<double, 3> sum {};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            sum[0] += qRed(pixel), sum[1] += qGreen(pixel), sum[2] += qBlue(pixel);
+        }
+    for (double& channel : sum)
+        channel /= double(image.width()) * image.height();
+    return sum;
+}
+
 std::filesystem::path corpusDir()
 {
     const std::filesystem::path dir(LUMARO_CORPUS_DIR);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,8 @@ QImage dibToImage(const PackedDib* dib);
 int maxChannelDifference(const QImage& a, const QImage& b);
 // Mean absolute difference per channel.
 double meanChannelDifference(const QImage& a, const QImage& b);
+// The mean of each channel over the image: red, green, blue.
+std::array<double, 3> channelMeans(const QImage& image);
 
 // The corpus folder, or empty when it is absent.
 std::filesystem::path corpusDir();

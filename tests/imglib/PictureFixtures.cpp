@@ -50,6 +50,15 @@ QImage quadrants(int width, int height)
     return image;
 }
 
+QImage checkerboard(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, (x + y) % 2 == 0 ? 0xFF000000u : 0xFFFFFFFFu);
+    return image;
+}
+
 QImage photoLike(int width, int height, unsigned seed)
 {
     QImage image(width, height, QImage::Format_RGB32);

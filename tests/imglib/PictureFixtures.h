@@ -15,6 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 QImage quadrants(int width, int height);
 // Gradients, noise and shapes: the kind of content a photograph has.
 QImage photoLike(int width, int height, unsigned seed = 1);
+// Black and white pixels alternating along rows and columns, black at the top
+// left: every 2 x 2 area averages to mid grey.
+QImage checkerboard(int width, int height);
 
 // `image` encoded by libjpeg-turbo (4:2:0 unless `subsampling` says otherwise),
 // baseline or progressive.

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <array>
 #include <string>
 
 #include "ColourFixtures.h"
 #include "DibTestSupport.h"
+#include "PictureFixtures.h"
 #include "imglib/FitBox.h"
 
 using namespace imglib_test;
@@ -24,28 +24,6 @@ public:
 imglib::DibPtr readFitted(const std::filesystem::path& path, int width, int height)
 {
     return imglib::DibPtr(ReadFileIntoFittedDIB(path.c_str(), width, height));
-}
-
-QImage checkerboard(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, (x + y) % 2 == 0 ? 0xFF000000u : 0xFFFFFFFFu);
-    return image;
-}
-
-std::array<double, 3> means(const QImage& image)
-{
-    std::array<double, 3> sum {};
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            sum[0] += qRed(pixel), sum[1] += qGreen(pixel), sum[2] += qBlue(pixel);
-        }
-    for (double& channel : sum)
-        channel /= double(image.width()) * image.height();
-    return sum;
 }
 
 TEST(SmoothRead, ACheckerboardHalvedIsMeanGrey)
@@ -67,13 +45,13 @@ TEST(SmoothRead, NonIntegerReductionsKeepThePicturesMean)
     const QImage picture = photoLike(640, 427, 11);
     const ScratchDir dir;
     const auto path = dir.write("photo.png", encodePng(picture));
-    const auto before = means(picture);
+    const auto before = channelMeans(picture);
     const Smooth smooth;
     for (const auto& [width, height] :
         { std::pair { 299, 400 }, std::pair { 500, 300 }, std::pair { 97, 97 } }) {
         const imglib::DibPtr dib = readFitted(path, width, height);
         ASSERT_TRUE(dib);
-        const auto after = means(dibToImage(dib.get()));
+        const auto after = channelMeans(dibToImage(dib.get()));
         for (std::size_t c = 0; c < 3; ++c)
             EXPECT_NEAR(after[c], before[c], 1.0) << width << "x" << height << " channel " << c;
     }
