@@ -175,34 +175,26 @@ SlideTimer::WaitEnd SlideTimer::waitOutDelay()
     // An Enter that cut the last fade short ends this wait at once.
     bool nextRequested = carried_ == CarriedKey::Next;
     carried_ = CarriedKey::None;
+    // Next ends the wait once the loop comes round to it; a stop or a step
+    // back returns at once.
+    const auto returnsNow = [&nextRequested](QueueEnd end) {
+        nextRequested = nextRequested || end == QueueEnd::Next;
+        return end == QueueEnd::ReturnNow;
+    };
     std::int32_t remaining = std::max(remainingMs(), kFirstWaitFloorMs);
     for (;;) {
         if (stopRequested_)
             return WaitEnd::ReturnNow;
-        switch (takeRemoteStep()) {
-        case QueueEnd::Next:
-            nextRequested = true;
-            break;
-        case QueueEnd::ReturnNow:
+        if (returnsNow(takeRemoteStep()))
             return WaitEnd::ReturnNow;
-        case QueueEnd::Drained:
-            break;
-        }
         if ((remaining <= 0 && !state_.paused) || nextRequested)
             return WaitEnd::Elapsed;
         const platform::WaitResult result
             = pump_.waitForInput(timeoutFor(remaining), platform::wake::kAllInput);
         if (result != platform::WaitResult::Input && !state_.paused && !remoteStep_)
             return WaitEnd::Elapsed;
-        switch (readQueue()) {
-        case QueueEnd::Next:
-            nextRequested = true;
-            break;
-        case QueueEnd::ReturnNow:
+        if (returnsNow(readQueue()))
             return WaitEnd::ReturnNow;
-        case QueueEnd::Drained:
-            break;
-        }
         // Recomputed from the clock after every wake-up, once the handlers
         // it ran have returned: neither early wake-ups nor the time spent
         // dispatching move the moment the next slide is shown.
