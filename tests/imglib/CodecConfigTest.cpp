@@ -11,49 +11,22 @@
 #include <optional>
 #include <vector>
 
+#include "CodecBits.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using imglib::CodedPicture;
 
-// Bits most significant first.
-class BitWriter {
-public:
-    void put(std::uint64_t value, unsigned count)
-    {
-        for (unsigned i = count; i > 0; --i)
-            bits_.push_back(i <= 64 && ((value >> (i - 1)) & 1) != 0);
-    }
-    void putExpGolomb(std::uint32_t value)
-    {
-        const std::uint64_t coded = std::uint64_t(value) + 1;
-        unsigned length = 0;
-        while ((coded >> length) > 1)
-            ++length;
-        put(0, length);
-        put(coded, length + 1);
-    }
-    void putUvlc(std::uint32_t value) { putExpGolomb(value); }
-    // The bits with a stop bit, padded to whole bytes.
-    Bytes bytes() const
-    {
-        std::vector<bool> bits = bits_;
-        bits.push_back(true);
-        while (bits.size() % 8 != 0)
-            bits.push_back(false);
-        Bytes out;
-        for (std::size_t i = 0; i < bits.size(); i += 8) {
-            std::uint8_t byte = 0;
-            for (std::size_t b = 0; b < 8; ++b)
-                byte = std::uint8_t(byte << 1 | (bits[i + b] ? 1 : 0));
-            out.push_back(byte);
-        }
-        return out;
-    }
+using imglib_test::BitWriter;
 
-private:
-    std::vector<bool> bits_;
-};
+// The bits with a stop bit, padded to whole bytes.
+Bytes withTrailingBits(BitWriter bits)
+{
+    bits.put(1, 1);
+    bits.alignToByte();
+    return imglib_test::packedBytes(bits.bits);
+}
 
 struct Sps {
     unsigned subLayers = 0; // sps_max_sub_layers_minus1
@@ -93,13 +66,8 @@ Bytes spsUnit(const Sps& sps)
     bits.putExpGolomb(sps.lumaDepth - 8);
     bits.putExpGolomb(sps.chromaDepth - 8);
     Bytes unit { 0x42, 0x01 };
-    int zeros = 0;
-    for (const std::uint8_t byte : bits.bytes()) {
-        if (zeros >= 2 && byte <= 3)
-            unit.push_back(3), zeros = 0;
-        unit.push_back(byte);
-        zeros = byte == 0 ? zeros + 1 : 0;
-    }
+    const Bytes escaped = imglib_test::withEmulationPrevention(withTrailingBits(bits));
+    unit.insert(unit.end(), escaped.begin(), escaped.end());
     return unit;
 }
 
@@ -226,7 +194,7 @@ Bytes sequenceHeaderObu(const SequenceHeader& header)
             bits.put(1001, 32);
             bits.put(60000, 32);
             bits.put(1, 1);
-            bits.putUvlc(5);
+            bits.putExpGolomb(5);
             bits.put(header.decoderModel ? 1 : 0, 1);
             if (header.decoderModel) {
                 bits.put(kBufferDelayBits - 1, 5);
@@ -259,7 +227,7 @@ Bytes sequenceHeaderObu(const SequenceHeader& header)
     bits.put(15, 4);
     bits.put(header.width - 1, 16);
     bits.put(header.height - 1, 16);
-    const Bytes payload = bits.bytes();
+    const Bytes payload = withTrailingBits(bits);
     Bytes obu { 0x0A, std::uint8_t(payload.size()) };
     obu.insert(obu.end(), payload.begin(), payload.end());
     return obu;

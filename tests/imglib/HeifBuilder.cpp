@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "CodecBits.h"
+
 namespace imglib_test {
 
 namespace {
@@ -57,25 +59,6 @@ Bytes bodyOf(const Bytes& file, const char* type)
     return Bytes(file.begin() + std::ptrdiff_t(start + 8), file.begin() + std::ptrdiff_t(start + size));
 }
 
-// Bits most significant first.
-struct Bits {
-    std::vector<bool> bits;
-    void put(std::uint64_t value, unsigned count)
-    {
-        for (unsigned i = count; i > 0; --i)
-            bits.push_back(((value >> (i - 1)) & 1) != 0);
-    }
-    void putExpGolomb(std::uint32_t value)
-    {
-        const std::uint64_t coded = std::uint64_t(value) + 1;
-        unsigned length = 0;
-        while ((coded >> length) > 1)
-            ++length;
-        put(0, length);
-        put(coded, length + 1);
-    }
-};
-
 struct BitCursor {
     const std::vector<bool>& bits;
     std::size_t at = 0;
@@ -97,7 +80,7 @@ struct BitCursor {
 
 std::vector<bool> unescapedBits(const Bytes& unit)
 {
-    Bits out;
+    BitWriter out;
     int zeros = 0;
     for (const std::uint8_t byte : unit) {
         if (zeros >= 2 && byte == 3) {
@@ -108,22 +91,6 @@ std::vector<bool> unescapedBits(const Bytes& unit)
         out.put(byte, 8);
     }
     return out.bits;
-}
-
-Bytes escapedBytes(const std::vector<bool>& bits)
-{
-    Bytes out;
-    int zeros = 0;
-    for (std::size_t i = 0; i + 8 <= bits.size(); i += 8) {
-        std::uint8_t byte = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            byte = std::uint8_t(byte << 1 | (bits[i + b] ? 1 : 0));
-        if (zeros >= 2 && byte <= 3)
-            out.push_back(3), zeros = 0;
-        out.push_back(byte);
-        zeros = byte == 0 ? zeros + 1 : 0;
-    }
-    return out;
 }
 
 // The sequence parameter set `payload` (after its 2-byte unit header) with
@@ -146,15 +113,14 @@ Bytes withSpsSize(const Bytes& payload, std::uint32_t width, std::uint32_t heigh
     std::size_t stopBit = bits.size();
     while (stopBit > sizeEnd && !bits[stopBit - 1])
         --stopBit;
-    Bits out;
+    BitWriter out;
     out.bits.assign(bits.begin(), bits.begin() + std::ptrdiff_t(sizeStart));
     out.putExpGolomb(width);
     out.putExpGolomb(height);
     out.bits.insert(
         out.bits.end(), bits.begin() + std::ptrdiff_t(sizeEnd), bits.begin() + std::ptrdiff_t(stopBit));
-    while (out.bits.size() % 8 != 0)
-        out.bits.push_back(false);
-    return escapedBytes(out.bits);
+    out.alignToByte();
+    return withEmulationPrevention(packedBytes(out.bits));
 }
 
 constexpr std::size_t kHvcCFixedBytes = 23;
