@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PlaybackDoubles.h"
+#include "WaitDoubles.h"
 #include "playback/FadeTimeline.h"
 #include "playback/SlideTimer.h"
 
@@ -18,7 +19,7 @@ constexpr std::uint32_t kDelayMs = 5000;
 
 // The wait with a fade of kFadeMs, a show running with display names on, the
 // first slide "a.jpg" faded in from kStart.
-struct FadeRig {
+struct FadeRig : WaitDoubles {
     FadeRig()
     {
         state.settings.delay = int(kDelayMs / 1000);
@@ -29,12 +30,6 @@ struct FadeRig {
         slide("a.jpg");
     }
 
-    void slide(const std::string& path)
-    {
-        presenter.loadPicture(path.c_str());
-        timer.waitAndShow(path);
-    }
-    platform::scripted::ScriptedEventPump& pump() { return platform.pump; }
     std::vector<RecordingPresenter::FadeFrame> framesOf(const std::string& path) const
     {
         std::vector<RecordingPresenter::FadeFrame> frames;
@@ -43,13 +38,6 @@ struct FadeRig {
                 frames.push_back(frame);
         return frames;
     }
-
-    platform::scripted::ScriptedPlatform platform;
-    ShowState state;
-    Journal journal;
-    RecordingCaption caption { journal };
-    RecordingPresenter presenter { platform.pump, journal };
-    SlideTimer timer { state, platform.pump, platform.light, caption, presenter };
 };
 
 TEST(SlideFade, FramesRiseFromTheOldSlideToTheNewOneAndTheDelayCountsFromTheEnd)

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "PlaybackDoubles.h"
-#include "playback/SlideTimer.h"
+#include "WaitDoubles.h"
 
 // The moment the next slide is shown stays fixed by the delay, however long
 // the handlers that the wait runs take: time spent dispatching between two
@@ -34,35 +33,26 @@ TEST(SlideTimerDeadline, SlowHandlersDoNotPushTheNextSlideBack)
     };
     for (const SlowDispatchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::scripted::ScriptedPlatform platform;
-        ShowState state;
-        Journal journal;
-        RecordingCaption caption { journal };
-        RecordingPresenter presenter { platform.pump, journal };
-        SlideTimer timer { state, platform.pump, platform.light, caption, presenter };
-        state.settings.delay = 3;
-        state.running = 1;
-        platform.pump.setTick(kStart);
-        auto slide = [&](const char* path) {
-            presenter.loadPicture(path);
-            timer.waitAndShow(path);
-        };
-        slide("a.bmp");
+        WaitDoubles rig;
+        rig.state.settings.delay = 3;
+        rig.state.running = 1;
+        rig.pump().setTick(kStart);
+        rig.slide("a.bmp");
         if (c.paused) {
-            platform.pump.charAt(kStart + 10, ' ');
-            platform.pump.charAt(kStart + c.resumeAt, ' ');
+            rig.pump().charAt(kStart + 10, ' ');
+            rig.pump().charAt(kStart + c.resumeAt, ' ');
         }
         for (std::uint32_t at : c.movesAt)
-            platform.pump.mouseMoveAt(kStart + at);
-        platform.pump.onDispatch = [&](const Message& message) {
+            rig.pump().mouseMoveAt(kStart + at);
+        rig.pump().onDispatch = [&](const Message& message) {
             if (message.kind == platform::kMouseMove)
-                platform.pump.advance(c.handlerMs);
+                rig.pump().advance(c.handlerMs);
         };
-        slide("b.bmp");
-        ASSERT_EQ(presenter.shown.size(), 2u);
-        EXPECT_EQ(presenter.shown[1].tick - kStart, c.expectedGapMs);
-        EXPECT_EQ(state.paused, 0);
-        for (const auto& wait : platform.pump.waits())
+        rig.slide("b.bmp");
+        ASSERT_EQ(rig.presenter.shown.size(), 2u);
+        EXPECT_EQ(rig.presenter.shown[1].tick - kStart, c.expectedGapMs);
+        EXPECT_EQ(rig.state.paused, 0);
+        for (const auto& wait : rig.pump().waits())
             EXPECT_LE(wait.startTick + wait.timeoutMs, kStart + c.expectedGapMs)
                 << "a wait beyond the deadline";
     }

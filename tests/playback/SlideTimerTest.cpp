@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "PlaybackDoubles.h"
+#include "WaitDoubles.h"
 
 namespace {
 
 using namespace playback_test;
 using platform::Message;
-using platform::scripted::ScriptedPlatform;
 
 constexpr std::uint32_t kStart = 1000; // the tick at which the first slide is shown
 
 // The wait with its doubles, a show running, the first slide "a.bmp" on the
 // screen at kStart.
-struct TimerRig {
+struct TimerRig : WaitDoubles {
     explicit TimerRig(int delay = 5, bool displayName = false)
     {
         state.settings.delay = delay;
@@ -28,15 +28,13 @@ struct TimerRig {
         slide("a.bmp");
     }
 
-    platform::scripted::ScriptedEventPump& pump() { return platform.pump; }
     std::uint32_t now() { return pump().tickCount(); }
 
     // Decodes path, taking decodeMs on the clock, then waits and shows it.
     void slide(const std::string& path, std::uint32_t decodeMs = 0)
     {
         presenter.decodeMs = decodeMs;
-        presenter.loadPicture(path.c_str());
-        timer.waitAndShow(path);
+        WaitDoubles::slide(path);
     }
 
     std::vector<std::uint32_t> timeouts() const
@@ -55,13 +53,6 @@ struct TimerRig {
         }
         return false;
     }
-
-    ScriptedPlatform platform;
-    ShowState state;
-    Journal journal;
-    RecordingCaption caption { journal };
-    RecordingPresenter presenter { platform.pump, journal };
-    SlideTimer timer { state, platform.pump, platform.light, caption, presenter };
 };
 
 Message keyDown(std::uint32_t code, std::uint32_t character = 0)
@@ -164,24 +155,17 @@ TEST(SlideTimer, ElapsedTimeIsModularAndNeverNegative)
 {
     {
         SCOPED_TRACE("the tick counter wraps: 0xFFFFFF00 to 0x00000100 is 512 ms");
-        ScriptedPlatform platform;
-        ShowState state;
-        state.settings.delay = 1;
-        state.running = 1;
-        Journal journal;
-        RecordingCaption caption(journal);
-        RecordingPresenter presenter(platform.pump, journal);
-        SlideTimer timer(state, platform.pump, platform.light, caption, presenter);
-        platform.pump.setTick(0xFFFFFF00u);
-        presenter.loadPicture("a.bmp");
-        timer.waitAndShow("a.bmp");
-        presenter.decodeMs = 512;
-        presenter.loadPicture("b.bmp");
-        timer.waitAndShow("b.bmp");
-        ASSERT_EQ(platform.pump.waits().size(), 1u);
-        EXPECT_EQ(platform.pump.waits()[0].startTick, 0x100u);
-        EXPECT_EQ(platform.pump.waits()[0].timeoutMs, 488u);
-        EXPECT_EQ(presenter.shownTicks().back(), 0x100u + 488u);
+        WaitDoubles rig;
+        rig.state.settings.delay = 1;
+        rig.state.running = 1;
+        rig.pump().setTick(0xFFFFFF00u);
+        rig.slide("a.bmp");
+        rig.presenter.decodeMs = 512;
+        rig.slide("b.bmp");
+        ASSERT_EQ(rig.pump().waits().size(), 1u);
+        EXPECT_EQ(rig.pump().waits()[0].startTick, 0x100u);
+        EXPECT_EQ(rig.pump().waits()[0].timeoutMs, 488u);
+        EXPECT_EQ(rig.presenter.shownTicks().back(), 0x100u + 488u);
     }
     {
         SCOPED_TRACE("a clock behind the last slide counts its distance as elapsed");
