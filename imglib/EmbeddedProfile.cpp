@@ -3,31 +3,15 @@
 #include <cstring>
 
 #include "imglib/ColourProfile.h"
+#include "imglib/JpegSegments.h"
 
 namespace imglib {
 
 namespace {
 
-constexpr std::uint8_t kMarker = 0xFF;
 constexpr std::uint8_t kApp2 = 0xE2;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kFirstRestart = 0xD0;
-constexpr std::uint8_t kLastRestart = 0xD7;
-constexpr std::uint8_t kTemporary = 0x01;
 constexpr char kIccSignature[] = "ICC_PROFILE"; // with its NUL: 12 bytes
 constexpr std::size_t kIccHeaderBytes = sizeof kIccSignature + 2; // signature, sequence number, count
-
-// The markers that carry no length.
-bool standsAlone(std::uint8_t marker)
-{
-    return marker == kTemporary || (marker >= kFirstRestart && marker <= kLastRestart);
-}
-
-std::size_t bigEndian16(const std::uint8_t* at)
-{
-    return std::size_t(at[0]) << 8 | at[1];
-}
 
 std::uint32_t littleEndian32(const std::uint8_t* at)
 {
@@ -87,28 +71,12 @@ private:
 std::vector<std::uint8_t> jpegIccProfile(const std::uint8_t* data, std::size_t size)
 {
     IccChunks chunks;
-    std::size_t at = 2; // past the start-of-image marker
-    while (at + 1 < size && data[at] == kMarker) {
-        const std::uint8_t marker = data[at + 1];
-        at += 2;
-        if (marker == kMarker) {
-            --at; // fill bytes before a marker
-            continue;
-        }
-        if (marker == kStartOfScan || marker == kEndOfImage)
-            break;
-        if (standsAlone(marker))
-            continue;
-        if (at + 2 > size)
-            break;
-        const std::size_t length = bigEndian16(data + at);
-        if (length < 2 || at + length > size)
-            break;
-        if (marker == kApp2 && !chunks.add(data + at + 2, length - 2))
-            return {};
-        at += length;
-    }
-    return chunks.joined();
+    bool broken = false;
+    forEachJpegSegment(data, size, [&](const JpegSegment& segment) {
+        broken = segment.marker == kApp2 && !chunks.add(segment.payload, segment.length);
+        return !broken;
+    });
+    return broken ? std::vector<std::uint8_t>() : chunks.joined();
 }
 
 std::optional<ByteRange> webpIccChunk(const std::uint8_t* head, std::size_t size, std::size_t fileSize)

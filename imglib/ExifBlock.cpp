@@ -2,27 +2,18 @@
 
 #include <cstring>
 
+#include "imglib/JpegSegments.h"
+
 namespace imglib {
 
 namespace {
 
-constexpr std::uint8_t kMarkerPrefix = 0xFF;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kEndOfImage = 0xD9;
 constexpr std::uint8_t kApp1 = 0xE1;
-constexpr std::uint8_t kTem = 0x01;
-constexpr std::uint8_t kFirstRestart = 0xD0;
-constexpr std::uint8_t kLastRestart = 0xD7;
 constexpr std::uint16_t kTiffMagic = 42;
 constexpr std::size_t kTiffHeaderBytes = 8;
 constexpr std::size_t kIfdEntryBytes = 12;
 constexpr char kExifId[] = "Exif\0"; // with its terminator: six bytes
 constexpr std::size_t kExifIdBytes = sizeof kExifId;
-
-bool isStandalone(std::uint8_t marker)
-{
-    return marker == kTem || (marker >= kFirstRestart && marker <= kLastRestart);
-}
 
 } // namespace
 
@@ -73,29 +64,15 @@ bool ExifBlock::read(std::size_t at, std::size_t bytes, std::uint32_t& value) co
 
 ExifBlock jpegExifBlock(const std::uint8_t* jpeg, std::size_t size)
 {
-    std::size_t at = 2; // past the start-of-image marker
-    while (at + 4 <= size && jpeg[at] == kMarkerPrefix) {
-        const std::uint8_t marker = jpeg[at + 1];
-        if (marker == kMarkerPrefix) {
-            ++at;
-            continue;
-        }
-        if (marker == kStartOfScan || marker == kEndOfImage)
-            break;
-        if (isStandalone(marker)) {
-            at += 2;
-            continue;
-        }
-        const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
-        if (length < 2 || length > size - at - 2)
-            break;
-        const std::uint8_t* body = jpeg + at + 4;
-        const std::size_t bodySize = length - 2;
-        if (marker == kApp1 && bodySize > kExifIdBytes && std::memcmp(body, kExifId, kExifIdBytes) == 0)
-            return ExifBlock(body + kExifIdBytes, bodySize - kExifIdBytes);
-        at += 2 + length;
-    }
-    return ExifBlock(nullptr, 0);
+    ExifBlock block(nullptr, 0);
+    forEachJpegSegment(jpeg, size, [&](const JpegSegment& segment) {
+        if (segment.marker != kApp1 || segment.length <= kExifIdBytes
+            || std::memcmp(segment.payload, kExifId, kExifIdBytes) != 0)
+            return true;
+        block = ExifBlock(segment.payload + kExifIdBytes, segment.length - kExifIdBytes);
+        return false;
+    });
+    return block;
 }
 
 } // namespace imglib
