@@ -1,6 +1,6 @@
 // What a picture costs through the sandboxed decoder helper (lumaro-decoder:
-// the descriptor sent, the decode there, the block copied into a memfd and
-// mapped here) side by side with the same picture read in process by
+// the descriptor sent, the decode there into a memfd, mapped here and
+// returned) side by side with the same picture read in process by
 // ReadFileIntoDIB, on 24- and 2-megapixel JPEGs and PNGs of generated
 // photograph-like content, in a show's order (the previous picture held
 // while the next is read): whole, and fitted to a 1920 x 1080 screen as a

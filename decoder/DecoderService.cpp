@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "decoder/Sandbox.h"
+#include "decoder/SharedBlocks.h"
+#include "imglib/BlockPool.h"
 #include "imglib/DecodeProtocol.h"
 #include "imglib/DibBlock.h"
 
@@ -29,12 +31,10 @@ constexpr int kExitNotStarted = 2;
 constexpr int kExitNoSandbox = 3;
 constexpr int kExitBrokenRequest = 4;
 constexpr std::uint64_t kBlockPixelBytes = 4;
-// Beyond the picture's block: the last picture's block held as a spare (at
-// most kLargestSpareBytes), the decoders' working memory, thread stacks and
-// Qt's images.
-constexpr std::size_t kLargestSpareBytes = std::size_t(512) << 20;
-constexpr std::uint64_t kAddressSpaceMargin = kLargestSpareBytes + (std::uint64_t(512) << 20);
-constexpr int kSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
+// Beyond the picture's block: the blocks the program holds that stay mapped
+// here (SharedBlocks), the decoders' working memory, thread stacks and Qt's
+// images.
+constexpr std::uint64_t kAddressSpaceMargin = std::uint64_t(1) << 30;
 
 bool startedByProgram()
 {
@@ -54,77 +54,26 @@ std::size_t blockBytes(const PackedDib* dib)
     return 40 + 4 * std::size_t(dib->header.biClrUsed) + dib->header.biSizeImage;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t bytes)
-{
-    while (bytes > 0) {
-        const ssize_t written = write(fd, data, bytes);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        bytes -= std::size_t(written);
-    }
-    return true;
-}
-
-// The block in a sealed memfd: the one copy the picture costs.
-int blockInMemfd(const PackedDib* dib)
-{
-    const int memfd = memfd_create("lumaro-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (memfd < 0)
-        return -1;
-    const std::size_t bytes = blockBytes(dib);
-    if (!writeAll(memfd, reinterpret_cast<const std::uint8_t*>(dib), bytes)
-        || fcntl(memfd, F_ADD_SEALS, kSeals) != 0) {
-        close(memfd);
-        return -1;
-    }
-    return memfd;
-}
-
-bool reply(int code, PackedDib* dib)
+// The block goes as it is, in its memfd, and is released here at once: the
+// memfd stays lent until the program returns it.
+bool reply(int code, PackedDib* dib, SharedBlocks& blocks)
 {
     imglib::DecodeReply answer;
     answer.code = code;
-    int memfd = -1;
+    SharedBlocks::Loan loan;
     if (dib != nullptr) {
-        memfd = blockInMemfd(dib);
-        answer.bytes = blockBytes(dib);
-        if (memfd < 0) {
-            answer.code = kImgLibOutOfMemory;
-            answer.bytes = 0;
+        if (blocks.lend(dib, loan)) {
+            answer.bytes = blockBytes(dib);
+            answer.offset = loan.offset;
+            answer.loan = loan.id;
+        } else {
+            answer.code = kImgLibUnsupported;
         }
     }
-    const bool sent = imglib::sendMessage(kSocketFd, &answer, sizeof answer, memfd);
-    if (memfd >= 0)
-        close(memfd);
+    const bool sent = imglib::sendMessage(kSocketFd, &answer, sizeof answer, loan.fd);
+    DIBFree(dib);
     return sent;
 }
-
-// The block of the last picture is held until the next one is decoded and
-// then released while that one is live, so that the library keeps it as its
-// spare: same-sized pictures in a row then reuse their pages, as they do in
-// the program's own process. A block too large to be kept as a spare goes
-// before the next decode, so that two giant pictures never meet under the
-// address-space limit.
-class HeldBlock {
-public:
-    ~HeldBlock() { DIBFree(held_); }
-    void beforeDecode()
-    {
-        if (held_ != nullptr && blockBytes(held_) > kLargestSpareBytes)
-            replace(nullptr);
-    }
-    void replace(PackedDib* next)
-    {
-        DIBFree(held_);
-        held_ = next;
-    }
-
-private:
-    PackedDib* held_ = nullptr;
-};
 
 // The screen's profile and the colour-management switch, for the pictures
 // decoded from now on. False for settings that cannot be right.
@@ -145,25 +94,24 @@ bool applySettings(const imglib::DecodeSettings& settings, int profileFd)
     return true;
 }
 
-bool answer(const imglib::DecodeRequest& request, int pictureFd, DecodeFunction decode, HeldBlock& held)
+bool answer(const imglib::DecodeRequest& request, int pictureFd, DecodeFunction decode, SharedBlocks& blocks)
 {
     SetImgLibScreenSize(request.screenWidth, request.screenHeight);
     int code = kImgLibNoError;
-    held.beforeDecode();
     PackedDib* dib
         = decode(DecodeJob { pictureFd, request.nameHint, request.boxWidth, request.boxHeight }, code);
-    held.replace(dib);
-    return reply(dib != nullptr ? kImgLibNoError : code, dib);
+    return reply(dib != nullptr ? kImgLibNoError : code, dib, blocks);
 }
 
 union Incoming {
     imglib::DecodeRequest request;
     imglib::DecodeSettings settings;
+    imglib::DecodeReturn returned;
 };
 
 // One message: true to go on, false when the program has gone; `broken` set
 // for a message that is neither a request nor settings.
-bool handleMessage(DecodeFunction decode, HeldBlock& held, bool& broken)
+bool handleMessage(DecodeFunction decode, SharedBlocks& blocks, bool& broken)
 {
     Incoming message { imglib::DecodeRequest {} };
     int fd = -1;
@@ -174,9 +122,11 @@ bool handleMessage(DecodeFunction decode, HeldBlock& held, bool& broken)
         std::memcpy(&magic, &message, sizeof magic);
     if (got == long(sizeof message.request) && magic == imglib::kDecodeRequestMagic && fd >= 0) {
         message.request.nameHint[imglib::kNameHintBytes - 1] = '\0';
-        goOn = answer(message.request, fd, decode, held);
+        goOn = answer(message.request, fd, decode, blocks);
     } else if (got == long(sizeof message.settings) && magic == imglib::kDecodeSettingsMagic) {
         broken = !applySettings(message.settings, fd);
+    } else if (got == long(sizeof message.returned) && magic == imglib::kDecodeReturnMagic && fd < 0) {
+        blocks.returned(message.returned.loan, message.returned.lastHeld != 0);
     } else {
         broken = got != 0;
     }
@@ -187,9 +137,11 @@ bool handleMessage(DecodeFunction decode, HeldBlock& held, bool& broken)
 
 int serve(DecodeFunction decode)
 {
-    HeldBlock held;
+    SharedBlocks blocks;
+    imglib::BlockPool::instance().useMemory(&blocks);
     bool broken = false;
-    while (handleMessage(decode, held, broken)) { }
+    while (handleMessage(decode, blocks, broken)) { }
+    imglib::BlockPool::instance().useMemory(nullptr);
     return broken ? kExitBrokenRequest : kExitDone;
 }
 

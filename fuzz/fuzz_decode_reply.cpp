@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the program's reading of a decoder helper's reply,
 // as a helper taken over by a hostile picture could send it: the first byte
-// chooses whether a memfd comes with the message and how it is sealed (and
-// whether the reply's byte count is made to match it, so that the block
-// checks are reached), the next 16 bytes are the message, the rest is the
-// memfd's content. Beyond the sanitizers it checks that an accepted block is
-// one the viewer can read whole: its rows inside the mapping, every colour
-// index inside the table.
+// chooses whether a memfd comes with the message and whether it is sealed
+// against resizing (and whether the reply's byte count is made to match it,
+// so that the block checks are reached), the next bytes are the message, the
+// rest is the memfd's content. Seeds in fuzz/reply-seeds are replies of the
+// real helper. Beyond the sanitizers it checks that an accepted block is one
+// the viewer can read whole: its rows inside the mapping, every colour index
+// inside the table.
 
 #include <algorithm>
 #include <cstddef>
@@ -33,18 +34,20 @@ int memfdWith(const std::uint8_t* data, std::size_t size, bool sealFully)
         std::abort();
     if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size))
         std::abort();
-    fcntl(fd, F_ADD_SEALS, sealFully ? F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK : F_SEAL_GROW);
+    fcntl(fd, F_ADD_SEALS, sealFully ? F_SEAL_GROW | F_SEAL_SHRINK : F_SEAL_GROW);
     return fd;
 }
 
 // Everything the viewer and its painter read of a block.
-void readWhole(const PackedDib* dib, std::size_t mapped)
+void readWhole(const imglib::ReplyBlock& block)
 {
+    const PackedDib* dib = block.dib;
     const BitmapInfoHeader& header = dib->header;
     const std::size_t stride = dibRowStride(dib);
     const std::uint8_t* rows = dibPixels(dib);
-    const auto* start = reinterpret_cast<const std::uint8_t*>(dib);
-    if (rows + stride * std::size_t(header.biHeight) > start + mapped)
+    if (block.mapping != nullptr
+        && rows + stride * std::size_t(header.biHeight)
+            > static_cast<const std::uint8_t*>(block.mapping) + block.mappedBytes)
         std::abort();
     unsigned sum = 0;
     for (std::uint32_t i = 0; i < header.biClrUsed; ++i)
@@ -73,15 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* content = data + 1 + messageBytes;
     const std::size_t contentBytes = size - 1 - messageBytes;
     if ((flags & kMatchBytes) != 0 && messageBytes == kMessageBytes) {
-        const std::uint64_t bytes = contentBytes;
+        std::uint32_t offset = 0;
+        std::memcpy(&offset, message + offsetof(imglib::DecodeReply, offset), sizeof offset);
+        const std::uint64_t bytes = contentBytes - std::min<std::size_t>(offset, contentBytes);
         std::memcpy(message + offsetof(imglib::DecodeReply, bytes), &bytes, sizeof bytes);
     }
     const int fd
         = (flags & kSendMemfd) != 0 ? memfdWith(content, contentBytes, (flags & kSealFully) != 0) : -1;
     imglib::ReplyBlock block;
     if (imglib::readDecodeReply(message, messageBytes, fd, block) == kImgLibNoError) {
-        readWhole(block.dib, block.mappedBytes);
-        imglib::unmapReplyBlock(block);
+        readWhole(block);
+        imglib::releaseReplyBlock(block);
     }
     if (fd >= 0)
         close(fd);

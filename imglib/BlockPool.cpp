@@ -58,9 +58,23 @@ bool BlockPool::fits(const Prefix* spare, std::size_t bytes)
     return capacity >= bytes && capacity - bytes <= capacity / kSpareSlackDivisor;
 }
 
-void BlockPool::unmap(Prefix* prefix)
+void BlockPool::useMemory(BlockMemory* memory)
 {
-    unmapPages(prefix, prefix->mappedBytes);
+    dropSpare();
+    memory_ = memory;
+}
+
+void* BlockPool::map(std::size_t bytes) const
+{
+    return memory_ != nullptr ? memory_->map(bytes) : mapPages(bytes);
+}
+
+void BlockPool::unmap(Prefix* prefix) const
+{
+    if (memory_ != nullptr)
+        memory_->unmap(prefix, prefix->mappedBytes);
+    else
+        unmapPages(prefix, prefix->mappedBytes);
 }
 
 PackedDib* BlockPool::acquire(std::size_t bytes)
@@ -76,7 +90,7 @@ PackedDib* BlockPool::acquire(std::size_t bytes)
     }
     if (block == nullptr) {
         const std::size_t mapped = roundUp(bytes + sizeof(Prefix), kPageBytes);
-        block = static_cast<Prefix*>(mapPages(mapped));
+        block = static_cast<Prefix*>(map(mapped));
         if (block == nullptr)
             return nullptr;
         block->mappedBytes = mapped;
@@ -103,7 +117,7 @@ void BlockPool::release(PackedDib* dib)
             // Nothing is on the screen any more (the show has ended): the
             // memory goes back to the system, the spare with it.
             unmapped = std::exchange(spare_, nullptr);
-        } else if (block->mappedBytes - sizeof(Prefix) <= kMaxSpareBytes) {
+        } else if (memory_ == nullptr && block->mappedBytes - sizeof(Prefix) <= kMaxSpareBytes) {
             unmapped = std::exchange(spare_, block);
             block = nullptr;
         }

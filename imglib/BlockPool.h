@@ -14,6 +14,25 @@ inline constexpr std::size_t kSpareSlackDivisor = 4;
 // Larger blocks are unmapped on release rather than kept as the spare.
 inline constexpr std::size_t kMaxSpareBytes = std::size_t(512) << 20;
 
+// Where a process's blocks take their memory from, in place of anonymous
+// mappings: a process that hands its blocks to another one (the decoder
+// helper) takes them from memory it can share. It recycles blocks itself, so
+// the pool keeps no spare of its blocks.
+class BlockMemory {
+public:
+    virtual ~BlockMemory() = default;
+    // `bytes` (whole pages) of writable memory, contents unspecified, or null
+    // when it cannot be had. Called from any thread that makes a block.
+    virtual void* map(std::size_t bytes) = 0;
+    // Gives back memory from map(); `bytes` is what was asked for.
+    virtual void unmap(void* start, std::size_t bytes) = 0;
+
+protected:
+    BlockMemory() = default;
+    BlockMemory(const BlockMemory&) = default;
+    BlockMemory& operator=(const BlockMemory&) = default;
+};
+
 // The memory behind every PackedDib. Each block is its own anonymous mapping
 // with a small private prefix in front of the header that records the
 // mapping's size; the pool knows its live blocks by their addresses, so a
@@ -44,6 +63,10 @@ public:
     // Unmaps the spare block, if any.
     void dropSpare();
 
+    // Makes every block from now on in `memory` (null: anonymous mappings).
+    // Set it once, before any block is made; it must outlive every block.
+    void useMemory(BlockMemory* memory);
+
     // The bytes mapped for the spare block, 0 when there is none.
     std::size_t spareBytes();
 
@@ -57,9 +80,11 @@ private:
     struct Prefix;
     static Prefix* prefixOf(const PackedDib* dib);
     static bool fits(const Prefix* spare, std::size_t bytes);
-    static void unmap(Prefix* prefix);
+    void unmap(Prefix* prefix) const;
+    void* map(std::size_t bytes) const;
 
     std::mutex mutex_;
+    BlockMemory* memory_ = nullptr;
     Prefix* spare_ = nullptr;
     std::unordered_set<const PackedDib*> live_;
 };

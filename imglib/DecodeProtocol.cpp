@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "imglib/DibBlock.h"
 
 namespace imglib {
 
@@ -20,7 +23,9 @@ constexpr int kPopulateRead = 22; // the kernel's value; older headers lack it
 #endif
 constexpr std::size_t kHeaderBytes = 40;
 constexpr std::uint32_t kMaxTableEntries = 256;
-constexpr int kRequiredSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK;
+constexpr int kRequiredSeals = F_SEAL_GROW | F_SEAL_SHRINK;
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::uint32_t kOffsetAlignment = 8;
 // Room for a few descriptors: a hostile sender's extras must still arrive
 // whole (MSG_CTRUNC would leave them half received) so they can be closed.
 constexpr std::size_t kMaxDescriptors = 8;
@@ -121,12 +126,16 @@ long receiveMessage(int socket, void* data, std::size_t size, int& fd)
     return static_cast<long>(got);
 }
 
-bool isWellFormedBlock(const std::uint8_t* block, std::size_t bytes)
+namespace {
+
+struct Layout {
+    std::size_t stride = 0;
+    std::size_t tableBytes = 0;
+};
+
+// The checks of isWellFormedBlock that the header alone answers.
+bool wellFormedLayout(const BitmapInfoHeader& header, std::size_t bytes, Layout& layout)
 {
-    if (bytes < kHeaderBytes)
-        return false;
-    BitmapInfoHeader header {};
-    std::memcpy(&header, block, kHeaderBytes);
     if (header.biSize != kHeaderBytes || header.biPlanes != 1 || header.biCompression != kBiRgb)
         return false;
     if (header.biWidth < 1 || header.biWidth > kImgLibMaxDimension || header.biHeight < 1
@@ -137,15 +146,101 @@ bool isWellFormedBlock(const std::uint8_t* block, std::size_t bytes)
         = header.biBitCount == 8 && header.biClrUsed >= 1 && header.biClrUsed <= kMaxTableEntries;
     if (!trueColour && !indexed)
         return false;
-    const std::size_t stride = (std::size_t(header.biWidth) * header.biBitCount + 31) / 32 * 4;
-    const std::size_t rowBytes = stride * std::size_t(header.biHeight);
-    const std::size_t tableBytes = 4 * std::size_t(header.biClrUsed);
-    if (header.biSizeImage != rowBytes || bytes != kHeaderBytes + tableBytes + rowBytes)
+    layout.stride = (std::size_t(header.biWidth) * header.biBitCount + 31) / 32 * 4;
+    layout.tableBytes = 4 * std::size_t(header.biClrUsed);
+    const std::size_t rowBytes = layout.stride * std::size_t(header.biHeight);
+    return header.biSizeImage == rowBytes && bytes == kHeaderBytes + layout.tableBytes + rowBytes;
+}
+
+bool indicesInTable(const std::uint8_t* block, const Layout& layout)
+{
+    BitmapInfoHeader header {};
+    std::memcpy(&header, block, kHeaderBytes);
+    return indicesBelow(block + kHeaderBytes + layout.tableBytes, layout.stride, std::size_t(header.biWidth),
+        std::size_t(header.biHeight), header.biClrUsed);
+}
+
+// Whether the memfd holds the block the reply names, sealed so that its size
+// cannot change under a mapping; `end` is then the bytes to map.
+bool memfdHolds(int fd, const DecodeReply& reply, std::size_t& end)
+{
+    struct stat status { };
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0
+        || (fcntl(fd, F_GET_SEALS) & kRequiredSeals) != kRequiredSeals)
         return false;
-    const std::uint8_t* rows = block + kHeaderBytes + tableBytes;
-    return trueColour
-        || indicesBelow(
-            rows, stride, std::size_t(header.biWidth), std::size_t(header.biHeight), header.biClrUsed);
+    // The header lies inside the first page, which this process then owns.
+    if (reply.offset % kOffsetAlignment != 0 || reply.offset + kHeaderBytes > kPageBytes)
+        return false;
+    const auto size = std::uint64_t(status.st_size);
+    if (reply.bytes < kHeaderBytes || reply.offset > size || reply.bytes > size - reply.offset)
+        return false;
+    end = static_cast<std::size_t>(reply.offset + reply.bytes);
+    return true;
+}
+
+// A write makes the page holding the header this process's own copy: what
+// the helper writes to the memfd from now on no longer reaches it.
+void ownPageOf(std::uint8_t* header)
+{
+    volatile std::uint8_t* first = header;
+    *first = *first;
+}
+
+// An 8-bit block copied into this process and checked there, or
+// kImgLibUnsupported.
+int copyIndexed(const std::uint8_t* shared, std::size_t bytes, DibPtr& out)
+{
+    BitmapInfoHeader header {};
+    std::memcpy(&header, shared, kHeaderBytes);
+    DibPtr copy;
+    if (const int error
+        = makeDib(DibShape { header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed }, copy);
+        error != kImgLibNoError)
+        return error;
+    auto* own = reinterpret_cast<std::uint8_t*>(copy.get());
+    std::memcpy(own + kHeaderBytes, shared + kHeaderBytes, bytes - kHeaderBytes);
+    Layout layout;
+    if (!wellFormedLayout(copy->header, bytes, layout) || !indicesInTable(own, layout))
+        return kImgLibUnsupported;
+    out = std::move(copy);
+    return kImgLibNoError;
+}
+
+// The mapped block as the reply's block: kept in the mapping when it is a
+// 32-bit one, copied otherwise.
+int admit(ReplyBlock mapped, std::size_t bytes, ReplyBlock& out)
+{
+    auto* block = reinterpret_cast<std::uint8_t*>(mapped.dib);
+    ownPageOf(block);
+    Layout layout;
+    if (!wellFormedLayout(mapped.dib->header, bytes, layout)) {
+        releaseReplyBlock(mapped);
+        return kImgLibUnsupported;
+    }
+    if (mapped.dib->header.biBitCount == 32) {
+        out = mapped;
+        return kImgLibNoError;
+    }
+    DibPtr copy;
+    const int code = copyIndexed(block, bytes, copy);
+    const std::uint32_t loan = mapped.loan;
+    releaseReplyBlock(mapped);
+    if (code == kImgLibNoError)
+        out = ReplyBlock { copy.release(), nullptr, 0, loan };
+    return code;
+}
+
+} // namespace
+
+bool isWellFormedBlock(const std::uint8_t* block, std::size_t bytes)
+{
+    if (bytes < kHeaderBytes)
+        return false;
+    BitmapInfoHeader header {};
+    std::memcpy(&header, block, kHeaderBytes);
+    Layout layout;
+    return wellFormedLayout(header, bytes, layout)
+        && (header.biBitCount == 32 || indicesInTable(block, layout));
 }
 
 int readDecodeReply(const void* message, std::size_t size, int fd, ReplyBlock& out)
@@ -159,35 +254,28 @@ int readDecodeReply(const void* message, std::size_t size, int fd, ReplyBlock& o
         return kImgLibUnsupported;
     if (reply.code != kImgLibNoError)
         return isLibraryFailure(reply.code) ? reply.code : kImgLibUnsupported;
-    struct stat status { };
-    // Sealed, so that the helper can change nothing once the block is checked.
-    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || (fcntl(fd, F_GET_SEALS) & kRequiredSeals) != kRequiredSeals)
+    std::size_t end = 0;
+    if (!memfdHolds(fd, reply, end))
         return kImgLibUnsupported;
-    if (reply.bytes < kHeaderBytes || reply.bytes > std::uint64_t(status.st_size))
-        return kImgLibUnsupported;
-    const auto bytes = static_cast<std::size_t>(reply.bytes);
     // Copy-on-write, so that nothing written here reaches the helper's file.
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    void* mapped = mmap(nullptr, end, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED)
         return kImgLibOutOfMemory;
     // Mapped for reading in one call instead of a fault for every page the
-    // checks and the painter touch (MAP_POPULATE would copy every page of a
-    // writable private mapping). An older kernel just faults them in.
-    madvise(mapped, bytes, kPopulateRead);
-    if (!isWellFormedBlock(static_cast<const std::uint8_t*>(mapped), bytes)) {
-        munmap(mapped, bytes);
-        return kImgLibUnsupported;
-    }
-    out.dib = static_cast<PackedDib*>(mapped);
-    out.mappedBytes = bytes;
-    return kImgLibNoError;
+    // painter touches (MAP_POPULATE would copy every page of a writable
+    // private mapping). An older kernel just faults them in.
+    madvise(mapped, end, kPopulateRead);
+    auto* block = static_cast<std::uint8_t*>(mapped) + reply.offset;
+    return admit(ReplyBlock { reinterpret_cast<PackedDib*>(block), mapped, end, reply.loan },
+        static_cast<std::size_t>(reply.bytes), out);
 }
 
-void unmapReplyBlock(ReplyBlock& block)
+void releaseReplyBlock(ReplyBlock& block)
 {
-    if (block.dib != nullptr)
-        munmap(block.dib, block.mappedBytes);
+    if (block.mapping != nullptr)
+        munmap(block.mapping, block.mappedBytes);
+    else
+        DIBFree(block.dib);
     block = ReplyBlock {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
@@ -57,10 +58,8 @@ HelperLibrary::HelperLibrary(std::string helperExecutable)
 
 HelperLibrary::~HelperLibrary()
 {
-    for (auto& [dib, bytes] : mapped_) {
-        imglib::ReplyBlock block { const_cast<PackedDib*>(dib), bytes };
-        imglib::unmapReplyBlock(block);
-    }
+    for (auto& [dib, lent] : mapped_)
+        imglib::releaseReplyBlock(lent.block);
 }
 
 PackedDib* HelperLibrary::readFileIntoDIB(const char* path)
@@ -200,9 +199,35 @@ int HelperLibrary::receiveReply(PackedDib*& out)
             process_.kill();
         return code;
     }
-    mapped_.emplace(block.dib, block.mappedBytes);
     out = block.dib;
+    if (block.mapping == nullptr) {
+        // A copy of this process's library: the memfd is free again at once.
+        returnLoan(block.loan, process_.pid());
+        return kImgLibNoError;
+    }
+    try {
+        mapped_.emplace(block.dib, Lent { block, process_.pid() });
+    } catch (const std::bad_alloc&) {
+        imglib::releaseReplyBlock(block);
+        return kImgLibOutOfMemory;
+    }
     return kImgLibNoError;
+}
+
+// Only the helper that lent a memfd can take it back; one that has been
+// replaced closed its memfds when it ended.
+void HelperLibrary::returnLoan(std::uint32_t loan, pid_t lender)
+{
+    if (lender != process_.pid() || !process_.running())
+        return;
+    imglib::DecodeReturn message;
+    message.loan = loan;
+    message.lastHeld = std::none_of(mapped_.begin(), mapped_.end(),
+                           [lender](const auto& entry) { return entry.second.lender == lender; })
+        ? 1
+        : 0;
+    // A helper that has gone is found out by the next request.
+    imglib::sendMessage(process_.socket(), &message, sizeof message, -1);
 }
 
 PackedDib* HelperLibrary::reduceDIB(PackedDib* dib, unsigned colours, int option)
@@ -233,9 +258,11 @@ void HelperLibrary::dibFree(PackedDib* dib)
         DIBFree(dib);
         return;
     }
-    imglib::ReplyBlock block { dib, found->second };
+    Lent lent = found->second;
     mapped_.erase(found);
-    imglib::unmapReplyBlock(block);
+    const std::uint32_t loan = lent.block.loan;
+    imglib::releaseReplyBlock(lent.block);
+    returnLoan(loan, lent.lender);
 }
 
 int HelperLibrary::lastError()

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "imglib/DecodeProtocol.h"
 #include "picture/DecoderProcess.h"
 #include "picture/ImageLibrary.h"
 
 // The picture library with its decoding done in the lumaro-decoder helper
 // (a sandbox of its own: no network, no new processes, no files but the one
 // it is handed, an address-space limit). The picture file is opened here and
-// only its descriptor crosses; the block comes back in a sealed memfd and is
-// mapped here as it is, so a picture costs one copy of its block.
+// only its descriptor crosses; the helper decodes into a memfd that is mapped
+// here as it is, so a picture costs no copy of its block, and hands the memfd
+// back once its block is released, so that the next picture reuses its pages.
 //
 // A helper that crashes, runs out of memory or runs past its time is killed
 // and the picture fails with the library's code (kImgLibUnsupported, or
@@ -61,17 +63,24 @@ private:
         int height = 0;
     };
 
+    // A block mapped from a helper's memfd, and the helper that lent it.
+    struct Lent {
+        imglib::ReplyBlock block;
+        pid_t lender = -1;
+    };
+
     int decode(int pictureFd, const char* path, Box box, DecodeWatch* watch, PackedDib*& out);
     bool sendRequest(int pictureFd, const char* path, Box box);
     bool sendSettings();
     Wait waitForReply(DecodeWatch* watch);
     Wait waitAlone();
     int receiveReply(PackedDib*& out);
+    void returnLoan(std::uint32_t loan, pid_t lender);
     bool fromHelper(const PackedDib* dib) const { return mapped_.count(dib) != 0; }
     PackedDib* failWith(int code);
 
     DecoderProcess process_;
-    std::map<const PackedDib*, std::size_t> mapped_; // helper blocks and their mapped bytes
+    std::map<const PackedDib*, Lent> mapped_; // the blocks the helpers lent
     std::chrono::milliseconds timeBudget_ = kDefaultTimeBudget;
     std::vector<std::uint8_t> displayProfile_; // empty: sRGB
     bool colourManagement_ = true;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QtGui/QColorSpace>
 #include <QtGui/QImage>
@@ -84,6 +85,36 @@ TEST_F(HelperLibraryTest, DecodesAsTheLibraryDoesAndKeepsTheHelperForTheNext)
     const pid_t first = library.process().pid();
     expectGoodPictureDecodes();
     EXPECT_EQ(library.process().pid(), first);
+}
+
+// The helper decodes into memory this process maps as it is, and writes a
+// later picture only into memory this process has released: slides held on
+// the screen and for a step back keep their pixels.
+TEST_F(HelperLibraryTest, HeldPicturesKeepTheirPixelsWhileMoreAreDecoded)
+{
+    const QRgb colours[] = { qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(200, 200, 0) };
+    std::vector<std::string> paths;
+    for (const QRgb colour : colours) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        paths.push_back(folder.file("solid" + std::to_string(paths.size()) + ".png"));
+        ASSERT_TRUE(image.save(QString::fromStdString(paths.back()), "PNG"));
+    }
+    auto colourOf = [](const PackedDib* dib) {
+        const std::uint8_t* pixel = dibPixels(dib);
+        return qRgb(pixel[2], pixel[1], pixel[0]);
+    };
+    std::vector<DibPtr> held;
+    for (const std::size_t next : { 0, 1, 2, 3, 0, 1 }) {
+        if (held.size() == 3)
+            held.erase(held.begin());
+        held.emplace_back(library.readFileIntoDIB(paths[next].c_str()), DibDeleter { &library });
+        ASSERT_NE(held.back(), nullptr) << library.lastError();
+        for (std::size_t i = 0; i < held.size(); ++i)
+            EXPECT_TRUE(sameAsInProcess(held[i].get(), paths[(next + 4 - held.size() + 1 + i) % 4]))
+                << "slide " << i << " after picture " << next;
+        EXPECT_EQ(colourOf(held.back().get()), colours[next]);
+    }
 }
 
 TEST_F(HelperLibraryTest, TheShippedHelperDecodesToo)
