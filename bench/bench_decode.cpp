@@ -17,6 +17,8 @@
 //   the spare block serves each read as it does in the program; and with
 //   nothing held, as for a show's first slides, so that each read maps and
 //   zeroes a fresh block.
+// - PNG stage by stage (see kPngCases), the reader on one thread and in its
+//   two-thread pipeline.
 // Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,12 @@
 
 #include "bench/BenchSupport.h"
 #include "imglib/ImgLib.h"
+#include "imglib/PictureFile.h"
+#include "imglib/PictureSource.h"
+#include "imglib/PngDataStream.h"
+#include "imglib/PngReader.h"
+#include "imglib/PngUnfilter.h"
+#include "imglib/RowSink.h"
 
 namespace {
 
@@ -367,12 +375,13 @@ Bytes pngDataStream(const Bytes& png)
     return stream;
 }
 
-// zlib alone: the floor under any PNG decoder that uses it.
-void bareZlib(benchmark::State& state, const Picture* picture)
+// zlib alone: the floor under any PNG decoder that uses it. `rowBytes`:
+// the samples of a row.
+void inflateLoop(benchmark::State& state, const Bytes& png, std::size_t rowBytes, int height)
 {
-    const Bytes stream = pngDataStream(readAll(pictureFile(*picture)));
-    // Filter byte and RGB samples of each row.
-    std::vector<unsigned char> rows(std::size_t(picture->width * 3 + 1) * picture->height + 1024);
+    const Bytes stream = pngDataStream(png);
+    // Room for the filter bytes of every pass of an interlaced picture.
+    std::vector<unsigned char> rows((rowBytes + 8) * std::size_t(height) * 2);
     for (auto _ : state) {
         uLongf size = uLongf(rows.size());
         if (uncompress(rows.data(), &size, stream.data(), uLong(stream.size())) != Z_OK)
@@ -381,10 +390,14 @@ void bareZlib(benchmark::State& state, const Picture* picture)
     }
 }
 
-void bareSpng(benchmark::State& state, const Picture* picture)
+void bareZlib(benchmark::State& state, const Picture* picture)
 {
-    const Bytes png = readAll(pictureFile(*picture));
-    std::vector<unsigned char> rows(std::size_t(picture->width) * 4 * picture->height);
+    inflateLoop(state, readAll(pictureFile(*picture)), std::size_t(picture->width) * 3, picture->height);
+}
+
+void spngLoop(benchmark::State& state, const Bytes& png, int width, int height)
+{
+    std::vector<unsigned char> rows(std::size_t(width) * 4 * std::size_t(height));
     for (auto _ : state) {
         spng_ctx* context = spng_ctx_new(0);
         spng_set_png_buffer(context, png.data(), png.size());
@@ -393,6 +406,11 @@ void bareSpng(benchmark::State& state, const Picture* picture)
         spng_ctx_free(context);
         benchmark::DoNotOptimize(rows.data());
     }
+}
+
+void bareSpng(benchmark::State& state, const Picture* picture)
+{
+    spngLoop(state, readAll(pictureFile(*picture)), picture->width, picture->height);
 }
 
 struct PngSource {
@@ -409,11 +427,12 @@ void readPngBytes(png_structp decoder, png_bytep into, png_size_t length)
     source->at += length;
 }
 
-// libpng as an image viewer uses it: B, G, R and a filler byte per pixel.
-void bareLibpng(benchmark::State& state, const Picture* picture)
+// libpng as an image viewer uses it: B, G, R and a filler byte per pixel,
+// the passes of an interlaced picture combined as it combines them.
+void libpngLoop(benchmark::State& state, const Bytes& png, int width, int height)
 {
-    const Bytes png = readAll(pictureFile(*picture));
-    std::vector<unsigned char> rows(std::size_t(picture->width) * 4 * picture->height);
+    const std::size_t stride = std::size_t(width) * 4;
+    std::vector<unsigned char> rows(stride * std::size_t(height));
     for (auto _ : state) {
         png_structp decoder = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(decoder);
@@ -427,14 +446,20 @@ void bareLibpng(benchmark::State& state, const Picture* picture)
         png_read_info(decoder, info);
         png_set_bgr(decoder);
         png_set_filler(decoder, 0xFF, PNG_FILLER_AFTER);
+        const int passes = png_set_interlace_handling(decoder);
         png_read_update_info(decoder, info);
-        const std::size_t stride = std::size_t(picture->width) * 4;
-        for (int y = 0; y < picture->height; ++y)
-            png_read_row(decoder, rows.data() + stride * std::size_t(y), nullptr);
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < height; ++y)
+                png_read_row(decoder, rows.data() + stride * std::size_t(y), nullptr);
         png_read_end(decoder, nullptr);
         png_destroy_read_struct(&decoder, &info, nullptr);
         benchmark::DoNotOptimize(rows.data());
     }
+}
+
+void bareLibpng(benchmark::State& state, const Picture* picture)
+{
+    libpngLoop(state, readAll(pictureFile(*picture)), picture->width, picture->height);
 }
 
 void readFileIntoDib(benchmark::State& state, const Picture* picture)
@@ -671,6 +696,277 @@ template <typename Method, typename Subject> void add(const char* method, Method
         ->Unit(benchmark::kMillisecond);
 }
 
+// PNG stage by stage, on 8-bit RGB and RGBA pictures written by libpng with
+// Paeth alone (the unfilter's worst case) or with libpng's own choice per
+// row, and interlaced: bare zlib, libspng and libpng from memory; the
+// reader's inflating stage (the file read by pieces, CRCs checked) and its
+// unfiltering alone; the sink alone taking decoded rows; and the whole
+// reader on one thread (libspng) and in its two-thread pipeline, for the
+// whole picture and fitted to the screen as a show reads it.
+struct PngCase {
+    const char* name;
+    int width;
+    int height;
+    bool alpha;
+    int filters;
+    bool interlaced;
+};
+
+const PngCase kPngCases[] = {
+    { "rgb24mp-paeth", 6000, 4000, false, PNG_FILTER_PAETH, false },
+    { "rgba24mp-paeth", 6000, 4000, true, PNG_FILTER_PAETH, false },
+    { "rgb24mp-mixed", 6000, 4000, false, PNG_ALL_FILTERS, false },
+    { "rgba24mp-mixed", 6000, 4000, true, PNG_ALL_FILTERS, false },
+    { "rgb24mp-interlaced", 6000, 4000, false, PNG_ALL_FILTERS, true },
+    { "rgb2mp-mixed", 1728, 1152, false, PNG_ALL_FILTERS, false },
+    { "rgb1mp-mixed", 1152, 864, false, PNG_ALL_FILTERS, false },
+};
+
+void appendPngBytes(png_structp encoder, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(encoder));
+    out->insert(out->end(), data, data + length);
+}
+
+Bytes encodePngCase(const PngCase& png)
+{
+    QImage image = photograph(png.width, png.height);
+    if (png.alpha) {
+        // A soft alpha ramp across the picture.
+        image = image.convertToFormat(QImage::Format_RGBA8888);
+        for (int y = 0; y < image.height(); ++y) {
+            uchar* row = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                row[x * 4 + 3] = uchar(255 - (x + y) * 200 / (image.width() + image.height()));
+        }
+    } else {
+        image = image.convertToFormat(QImage::Format_RGB888);
+    }
+    Bytes out;
+    png_structp encoder = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(encoder);
+    png_set_write_fn(encoder, &out, appendPngBytes, nullptr);
+    png_set_IHDR(encoder, info, png_uint_32(png.width), png_uint_32(png.height), 8,
+        png.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+        png.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(encoder, PNG_FILTER_TYPE_BASE, png.filters);
+    png_write_info(encoder, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < image.height(); ++y)
+        rows.push_back(image.scanLine(y));
+    png_write_image(encoder, rows.data());
+    png_write_end(encoder, info);
+    png_destroy_write_struct(&encoder, &info);
+    return out;
+}
+
+std::map<std::string, fs::path>& madePngCaseFiles()
+{
+    static std::map<std::string, fs::path> made;
+    return made;
+}
+
+const fs::path& pngCaseFile(const PngCase& png)
+{
+    std::map<std::string, fs::path>& made = madePngCaseFiles();
+    auto found = made.find(png.name);
+    if (found != made.end())
+        return found->second;
+    const fs::path path
+        = fs::temp_directory_path() / ("lumaro-bench-" + std::to_string(getpid()) + "-" + png.name + ".png");
+    writeFile(path, encodePngCase(png));
+    return made.emplace(png.name, path).first->second;
+}
+
+std::size_t pngCaseRowBytes(const PngCase& png)
+{
+    return std::size_t(png.width) * (png.alpha ? 4 : 3);
+}
+
+void pngCaseZlib(benchmark::State& state, const PngCase* png)
+{
+    inflateLoop(state, readAll(pngCaseFile(*png)), pngCaseRowBytes(*png), png->height);
+}
+
+void pngCaseLibspng(benchmark::State& state, const PngCase* png)
+{
+    spngLoop(state, readAll(pngCaseFile(*png)), png->width, png->height);
+}
+
+void pngCaseLibpng(benchmark::State& state, const PngCase* png)
+{
+    libpngLoop(state, readAll(pngCaseFile(*png)), png->width, png->height);
+}
+
+// Where the first IDAT chunk of a PNG in memory starts.
+std::size_t firstDataChunk(const Bytes& png)
+{
+    std::size_t at = 8;
+    while (at + 8 <= png.size()
+        && !std::equal(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8), "IDAT"))
+        at += 12
+            + (std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 | std::size_t(png[at + 2]) << 8
+                | png[at + 3]);
+    return at;
+}
+
+// The reader's first stage alone: the data chunks read from the file a
+// piece at a time, CRCs checked, inflated into one batch over and over.
+void pngCaseInflateStage(benchmark::State& state, const PngCase* png)
+{
+    const std::string path = pngCaseFile(*png).string();
+    const std::size_t first = firstDataChunk(readAll(path));
+    const std::size_t stride = pngCaseRowBytes(*png) + 1;
+    std::vector<std::uint8_t> batch(stride * 16);
+    for (auto _ : state) {
+        imglib::PictureFile file;
+        file.open(path.c_str());
+        imglib::PngDataStream data(file, first);
+        for (int y = 0; y < png->height; y += 16)
+            if (!data.inflate(batch.data(), stride * std::size_t(std::min(16, png->height - y))))
+                state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(batch.data());
+    }
+}
+
+// The filtered rows of a non-interlaced picture, inflated whole.
+Bytes filteredRows(const PngCase& png)
+{
+    const Bytes stream = pngDataStream(readAll(pngCaseFile(png)));
+    Bytes rows((pngCaseRowBytes(png) + 1) * std::size_t(png.height));
+    uLongf size = uLongf(rows.size());
+    uncompress(rows.data(), &size, stream.data(), uLong(stream.size()));
+    return rows;
+}
+
+// The reader's second stage without the sink: every row unfiltered, from a
+// copy of the filtered rows.
+void pngCaseUnfilterStage(benchmark::State& state, const PngCase* png)
+{
+    const Bytes filtered = filteredRows(*png);
+    const std::size_t rowBytes = pngCaseRowBytes(*png);
+    const unsigned pixelBytes = png->alpha ? 4 : 3;
+    const std::vector<std::uint8_t> zero(rowBytes, 0);
+    Bytes rows = filtered;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows = filtered;
+        state.ResumeTiming();
+        const std::uint8_t* above = zero.data();
+        for (int y = 0; y < png->height; ++y) {
+            std::uint8_t* row = rows.data() + (rowBytes + 1) * std::size_t(y);
+            imglib::unfilterPngRow(row[0], row + 1, above, rowBytes, pixelBytes);
+            above = row + 1;
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+imglib::PixelSize pngCaseBox(bool fitted)
+{
+    return fitted ? imglib::PixelSize { kScreenWidth, kScreenHeight } : imglib::PixelSize {};
+}
+
+// The sink alone, handed every decoded row: conversion, and for a fitted
+// read the sampling.
+void pngCaseSinkStage(benchmark::State& state, const PngCase* png, bool fitted)
+{
+    const imglib::PixelLayout layout
+        = png->alpha ? imglib::PixelLayout::rgbaStraightQt : imglib::PixelLayout::rgb;
+    const std::size_t rowBytes = pngCaseRowBytes(*png);
+    std::vector<std::uint8_t> row(rowBytes, 0x80);
+    for (auto _ : state) {
+        imglib::RowSink sink(pngCaseBox(fitted));
+        if (sink.begin(imglib::PictureShape(png->width, png->height, layout)) != kImgLibNoError)
+            state.SkipWithError("begin failed");
+        for (int y = 0; y < png->height; ++y)
+            if (sink.wantsRow(y))
+                sink.putRow(y, row.data());
+        imglib::DibPtr dib;
+        sink.finish(dib);
+        benchmark::DoNotOptimize(dib.get());
+    }
+}
+
+// The whole reader into a fresh block, from the pipeline's size on
+// (UINT64_MAX: one thread, through libspng alone).
+void pngCaseReader(benchmark::State& state, const PngCase* png, bool fitted, std::uint64_t pipelineFrom)
+{
+    const std::string path = pngCaseFile(*png).string();
+    for (auto _ : state) {
+        imglib::PictureFile file;
+        file.open(path.c_str());
+        imglib::PictureSource source(file, path.c_str());
+        imglib::RowSink sink(pngCaseBox(fitted));
+        imglib::DibPtr dib;
+        if (imglib::readPngPipelinedFrom(source, sink, pipelineFrom) != kImgLibNoError
+            || sink.finish(dib) != kImgLibNoError)
+            state.SkipWithError("the reader failed");
+        benchmark::DoNotOptimize(dib.get());
+    }
+}
+
+void registerPngCases()
+{
+    for (const PngCase& png : kPngCases) {
+        add("PngZlib", pngCaseZlib, png);
+        add("PngLibspng", pngCaseLibspng, png);
+        add("PngLibpng", pngCaseLibpng, png);
+        add("PngInflateStage", pngCaseInflateStage, png);
+        if (!png.interlaced)
+            add("PngUnfilterStage", pngCaseUnfilterStage, png);
+        for (const bool fitted : { false, true }) {
+            const std::string where = fitted ? "Fitted" : "Whole";
+            add(("PngSink" + where).c_str(),
+                [fitted](
+                    benchmark::State& state, const PngCase* png) { pngCaseSinkStage(state, png, fitted); },
+                png);
+            add(("PngOneThread" + where).c_str(),
+                [fitted](benchmark::State& state, const PngCase* png) {
+                    pngCaseReader(state, png, fitted, UINT64_MAX);
+                },
+                png);
+            add(("PngPipelined" + where).c_str(),
+                [fitted](
+                    benchmark::State& state, const PngCase* png) { pngCaseReader(state, png, fitted, 0); },
+                png);
+        }
+    }
+}
+
+// Each stage's time, the reader's on one thread and in the pipeline, and
+// the pipeline's ratios to one thread and to bare libpng.
+void printPngCases(const std::map<std::string, Timing>& timings)
+{
+    auto ms = [&](const char* method, const PngCase& png) {
+        const auto found = timings.find(std::string(method) + "/" + png.name + "/real_time");
+        return found == timings.end() ? 0.0 : found->second.realMs;
+    };
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\nPNG stages (ms)     %6s %6s %6s %7s %8s %6s %6s | %6s %6s %6s %6s | %7s %7s %7s\n", "zlib",
+        "spng", "libpng", "inflate", "unfilter", "sink", "sinkF", "one", "pipe", "oneF", "pipeF", "pipe/1",
+        "pipeF/1", "pipe/png");
+    for (const PngCase& png : kPngCases) {
+        const double one = ms("PngOneThreadWhole", png), pipe = ms("PngPipelinedWhole", png),
+                     oneFitted = ms("PngOneThreadFitted", png), pipeFitted = ms("PngPipelinedFitted", png);
+        std::printf(
+            "%-19s %6.0f %6.0f %6.0f %7.0f %8.0f %6.0f %6.0f | %6.0f %6.0f %6.0f %6.0f | %7.2f %7.2f %7.2f\n",
+            png.name, ms("PngZlib", png), ms("PngLibspng", png), ms("PngLibpng", png),
+            ms("PngInflateStage", png), ms("PngUnfilterStage", png), ms("PngSinkWhole", png),
+            ms("PngSinkFitted", png), one, pipe, oneFitted, pipeFitted, ratio(pipe, one),
+            ratio(pipeFitted, oneFitted), ratio(pipe, ms("PngLibpng", png)));
+    }
+    std::printf("one: the reader on one thread (libspng); pipe: in two stages; F: fitted to %d x %d\n",
+        kScreenWidth, kScreenHeight);
+}
+
+void removePngCaseFiles()
+{
+    for (const auto& [name, path] : madePngCaseFiles())
+        fs::remove(path);
+}
+
 void registerAll()
 {
     for (const Picture& picture : kPictures) {
@@ -696,6 +992,7 @@ void registerAll()
             add("QImageReader", qtReaderOfFormat, format);
         add("ReadFileIntoDIB", readFormatIntoDib, format);
     }
+    registerPngCases();
 }
 
 } // namespace
@@ -717,10 +1014,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter.timings);
     printFormatRatios(reporter.timings);
+    printPngCases(reporter.timings);
     for (const Picture& picture : kPictures)
         fs::remove(pictureFile(picture));
     for (const Format& format : kFormats)
         fs::remove(formatFile(format));
+    removePngCaseFiles();
     benchmark::Shutdown();
     return 0;
 }

@@ -6,11 +6,15 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <spng.h>
 
 #include "imglib/PictureHeader.h"
+#include "imglib/PngChunks.h"
+#include "imglib/PngDataStream.h"
+#include "imglib/PngRowPipeline.h"
 
 namespace imglib {
 
@@ -18,15 +22,14 @@ namespace {
 
 constexpr std::uint8_t kSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
 constexpr std::size_t kReadAheadBytes = std::size_t(64) << 10;
-// Text, profiles and other chunks libspng keeps while it decodes: a file may
-// not make it hold more than this.
-constexpr std::size_t kChunkCacheBytes = std::size_t(16) << 20;
+// A chunk's length and type.
+constexpr std::size_t kChunkHeaderBytes = 8;
+// Wider rows go through libspng, so that the pipeline's ring stays small.
+constexpr std::uint32_t kWidestPipelinedRow = 1u << 16;
 
 // Where each Adam7 pass puts its pixels along a row.
 constexpr std::array<std::uint32_t, 7> kPassFirstColumn = { 0, 4, 0, 2, 0, 1, 0 };
 constexpr std::array<std::uint32_t, 7> kPassColumnStep = { 8, 8, 4, 4, 2, 2, 1 };
-
-using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
 // libspng's input: the file, read ahead in large pieces.
 class Input {
@@ -40,6 +43,9 @@ public:
     {
         return static_cast<Input*>(user)->fill(static_cast<std::uint8_t*>(dest), length);
     }
+
+    // How many bytes of the file libspng has taken.
+    std::size_t taken() const { return taken_; }
 
 private:
     int fill(std::uint8_t* dest, std::size_t length)
@@ -57,6 +63,7 @@ private:
             const std::size_t taken = std::min(length, end_ - begin_);
             std::memcpy(dest, buffer_.get() + begin_, taken);
             begin_ += taken;
+            taken_ += taken;
             dest += taken;
             length -= taken;
         }
@@ -67,6 +74,7 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::size_t taken_ = 0;
 };
 
 // How a picture's samples come from libspng and go into the block.
@@ -255,23 +263,68 @@ ColourDescription pngColours(spng_ctx* png)
 
 } // namespace
 
+namespace {
+
+// True once libspng has read every chunk before the picture's data, and the
+// length and type of the first data chunk, without finding fault.
+bool readToData(spng_ctx* png)
+{
+    spng_trns transparency {};
+    const int read = spng_get_trns(png, &transparency);
+    return read == 0 || read == SPNG_ECHUNKAVAIL;
+}
+
+// Bytes a pixel as stored, when the picture's rows can go through the
+// pipeline: 8-bit RGB or RGBA, not interlaced, at least `fromPixels` pixels
+// and rows not too wide; 0 otherwise, and on a machine of one core.
+unsigned pipelinedPixelBytes(spng_ctx* png, const spng_ihdr& header, Layout layout, std::uint64_t fromPixels)
+{
+    if (std::uint64_t(header.width) * header.height < fromPixels || header.width > kWidestPipelinedRow
+        || header.interlace_method != SPNG_INTERLACE_NONE || header.bit_depth != 8
+        || std::thread::hardware_concurrency() < 2 || !readToData(png))
+        return 0;
+    if (layout == Layout::rgb8)
+        return 3;
+    return layout == Layout::rgba8 && header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4 : 0;
+}
+
+// The picture's rows through the pipeline, from the first data chunk (whose
+// length and type libspng has just read) on, and the chunks after them
+// checked as libspng checks them. Empty when the pipeline cannot start,
+// with nothing read.
+std::optional<int> decodeInPipeline(
+    PictureFile& file, const spng_ihdr& header, unsigned pixelBytes, std::size_t firstData, RowSink& sink)
+{
+    PngDataStream data(file, firstData);
+    PngRowPipeline pipeline(data, header.width, header.height, pixelBytes);
+    if (!pipeline.start())
+        return std::nullopt;
+    if (const int error = pipeline.run(sink); error != kImgLibNoError)
+        return error;
+    PngChunkPlaces places { header.bit_depth, header.color_type, pixelBytes, firstData, 0 };
+    return data.finish(places.afterData) && pngChunksAfterDataSound(file, places) ? kImgLibNoError
+                                                                                  : kImgLibUnsupported;
+}
+
+} // namespace
+
 int readPng(PictureSource& source, RowSink& sink)
 {
+    return readPngPipelinedFrom(source, sink, kPngPipelinePixels);
+}
+
+int readPngPipelinedFrom(PictureSource& source, RowSink& sink, std::uint64_t pipelinePixels, bool* pipelined)
+{
+    if (pipelined != nullptr)
+        *pipelined = false;
     // libspng refuses some sizes beyond the limits as corrupt.
     if (const int error = checkPictureHeader(source.head(), source.headSize()); error != kImgLibNoError)
         return error;
-    // Every chunk's CRC is checked, the picture's data chunks included, so a
-    // damaged file is refused all the same; the zlib stream's own checksum
-    // over the decompressed rows would only check them a second time.
-    const Context context(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free);
-    if (!context)
+    const PngDecoder decoder = newPngDecoder();
+    if (!decoder)
         return kImgLibOutOfMemory;
     Input input(source.file());
-    spng_ctx* png = context.get();
-    // As libpng: a damaged critical chunk fails, a damaged ancillary one is
-    // skipped.
-    spng_set_crc_action(png, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
-    spng_set_chunk_limits(png, kImgLibMaxFileBytes, kChunkCacheBytes);
+    spng_ctx* png = decoder.get();
     if (spng_set_png_stream(png, Input::read, &input) != 0)
         return kImgLibUnsupported;
     spng_ihdr header {};
@@ -292,6 +345,13 @@ int readPng(PictureSource& source, RowSink& sink)
     if (const int error = sink.begin(shape); error != kImgLibNoError)
         return error;
     sink.describeColours(pngColours(png));
+    if (const unsigned pixelBytes = pipelinedPixelBytes(png, header, layout, pipelinePixels); pixelBytes > 0)
+        if (const std::optional<int> result
+            = decodeInPipeline(source.file(), header, pixelBytes, input.taken() - kChunkHeaderBytes, sink)) {
+            if (pipelined != nullptr)
+                *pipelined = true;
+            return *result;
+        }
     const int flags = SPNG_DECODE_PROGRESSIVE | (format == SPNG_FMT_PNG ? 0 : SPNG_DECODE_TRNS);
     if (spng_decode_image(png, nullptr, 0, format, flags) != 0)
         return kImgLibUnsupported;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "imglib/PictureSource.h"
 #include "imglib/RowSink.h"
 
@@ -18,6 +20,20 @@ bool recognisesPng(PictureSource& source);
 // are handed to the sink to convert the colours by. The
 // size checked against the limits is the header's, which is the size libspng
 // decodes. A damaged or truncated file gives kImgLibUnsupported.
+//
+// A picture of 8-bit RGB or RGBA, not interlaced, of kPngPipelinePixels or
+// more, has its rows decoded on two threads (PngRowPipeline), the chunks
+// around them read by libspng as above: the same pixels and the same
+// verdict on damage.
 int readPng(PictureSource& source, RowSink& sink);
+
+// From this size on, the pipeline pays for its thread.
+constexpr std::uint64_t kPngPipelinePixels = std::uint64_t(1) << 20;
+
+// readPng with the pipeline used from `pipelinePixels` on (0: always where
+// the picture allows it; UINT64_MAX: never), for comparing the two ways;
+// `pipelined`, when given, says whether the rows went through it.
+int readPngPipelinedFrom(
+    PictureSource& source, RowSink& sink, std::uint64_t pipelinePixels, bool* pipelined = nullptr);
 
 } // namespace imglib
