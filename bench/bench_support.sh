@@ -15,6 +15,32 @@ thread_count() { awk '$1 == "Threads:" { print $2 }' "/proc/$1/status" 2>/dev/nu
 # Nanoseconds on a CPU, all its threads together.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'; }
 
+# A process and its descendants alive now (Lumaro's decoder helper), one id
+# a line.
+process_tree() {
+    echo "$1"
+    local child
+    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do process_tree "$child"; done
+}
+# The peak resident memory (VmHWM, KiB) of a process and its descendants
+# alive now, summed: what a program costs with its helper processes. It is
+# an upper bound of their peak together (each counts the pages it shares
+# with the others, the libraries' code among them, and their peaks need not
+# coincide); a descendant that has already ended is not counted.
+tree_hwm_kib() {
+    local sum=0 pid kib
+    for pid in $(process_tree "$1"); do
+        kib=$(status_kib "$pid" VmHWM)
+        sum=$((sum + ${kib:-0}))
+    done
+    echo "$sum"
+}
+# Nanoseconds on a CPU of a process and its descendants alive now.
+tree_cpu_ns() {
+    local pid
+    for pid in $(process_tree "$1"); do cpu_ns "$pid" && echo; done | awk '{ sum += $1 } END { printf "%.0f", sum }'
+}
+
 # Writes a distribution file at $1 that plays the pictures named on standard
 # input (one absolute path a line) at delay $2, looped, without captions.
 write_show() {

@@ -4,13 +4,18 @@
 // of the screen shows one colour of the list and it is not the colour of the
 // slide before.
 //
-//   slide_watch COUNT TIMEOUT_S X,Y [X,Y ...] -- RRGGBB [RRGGBB ...]
+//   slide_watch [--keys] COUNT TIMEOUT_S X,Y [X,Y ...] -- RRGGBB [RRGGBB ...]
 //
 // Prints "ready" once connected (so a caller can start the program under test
 // after it), then one line per arrival: the wall-clock time in milliseconds
 // since the epoch (the clock of bash's EPOCHREALTIME) and the index of the
-// colour in the list. Ends after COUNT arrivals (exit 0) or after TIMEOUT_S
-// seconds (exit 1). The display is $DISPLAY.
+// colour in the list. With --keys it also prints "key TIME" when the server
+// has taken a key press from any keyboard (XInput 2 raw events on the root
+// window, whichever window has the focus), so a key sent with xdotool is
+// timed from the moment it reached the server, not from the start of the
+// process that sent it. Both are read once per polling round (well under a
+// millisecond each on an idle machine). Ends after COUNT arrivals (exit 0) or
+// after TIMEOUT_S seconds (exit 1). The display is $DISPLAY.
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +28,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 
 namespace {
 
@@ -57,7 +63,8 @@ double wallMilliseconds()
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: slide_watch COUNT TIMEOUT_S X,Y [X,Y ...] -- RRGGBB [RRGGBB ...]\n");
+    std::fprintf(
+        stderr, "usage: slide_watch [--keys] COUNT TIMEOUT_S X,Y [X,Y ...] -- RRGGBB [RRGGBB ...]\n");
     std::exit(2);
 }
 
@@ -102,6 +109,53 @@ private:
     Visual* visual_ = nullptr;
 };
 
+// The key presses the server takes from any keyboard, as XInput 2 raw
+// events on the root window: they come whichever window has the focus.
+class KeyPresses {
+public:
+    // False when the server has no XInput 2.
+    bool listen(Display* display)
+    {
+        display_ = display;
+        int event = 0;
+        int error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &opcode_, &event, &error))
+            return false;
+        int major = 2;
+        int minor = 0;
+        if (XIQueryVersion(display, &major, &minor) != Success)
+            return false;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+        XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+        XSync(display, False);
+        return true;
+    }
+
+    // Prints a line for each key press read since the last call.
+    void report() const
+    {
+        while (XPending(display_) > 0) {
+            XEvent event {};
+            XNextEvent(display_, &event);
+            XGenericEventCookie& cookie = event.xcookie;
+            if (cookie.type != GenericEvent || cookie.extension != opcode_
+                || !XGetEventData(display_, &cookie))
+                continue;
+            if (cookie.evtype == XI_RawKeyPress) {
+                std::printf("key %.3f\n", wallMilliseconds());
+                std::fflush(stdout);
+            }
+            XFreeEventData(display_, &cookie);
+        }
+    }
+
+private:
+    Display* display_ = nullptr;
+    int opcode_ = 0;
+};
+
 // The index of the colour every point shows, or -1 when they disagree or
 // show none of the list.
 int slideOnScreen(
@@ -128,13 +182,16 @@ int slideOnScreen(
 
 int main(int argc, char** argv)
 {
-    if (argc < 6)
+    int arg = 1;
+    const bool watchKeys = argc > 1 && std::string_view(argv[1]) == "--keys";
+    if (watchKeys)
+        ++arg;
+    if (argc < arg + 5)
         usage();
-    const long count = std::strtol(argv[1], nullptr, 10);
-    const double timeoutSeconds = std::strtod(argv[2], nullptr);
+    const long count = std::strtol(argv[arg++], nullptr, 10);
+    const double timeoutSeconds = std::strtod(argv[arg++], nullptr);
     std::vector<Point> points;
     std::vector<Rgb> colours;
-    int arg = 3;
     for (; arg < argc && std::string_view(argv[arg]) != "--"; ++arg) {
         Point point;
         if (std::sscanf(argv[arg], "%d,%d", &point.x, &point.y) != 2)
@@ -156,6 +213,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const ScreenSampler sampler(display);
+    KeyPresses keys;
+    if (watchKeys && !keys.listen(display)) {
+        std::fprintf(stderr, "slide_watch: the server has no XInput 2 to read key presses from\n");
+        return 2;
+    }
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -163,6 +225,8 @@ int main(int argc, char** argv)
     int last = -1;
     long arrivals = 0;
     while (arrivals < count) {
+        if (watchKeys)
+            keys.report();
         const int now = slideOnScreen(sampler, points, colours);
         const double when = wallMilliseconds();
         if (now >= 0 && now != last) {
