@@ -12,6 +12,10 @@
 //   reused buffer on the threads it suggests, for an SVG drawing fitted to a
 //   1920 x 1080 screen Qt's SVG renderer into a reused image;
 // - Qt's QImageReader where Qt reads the format (not HEIF or JPEG XL);
+// - for HEIC, AVIF and JPEG XL, ReadFileIntoDIB again with the decoding
+//   thread and every thread it starts held to one processor: what the
+//   libraries gain from their own threads (libheif's tiles, libde265's and
+//   dav1d's workers, libjxl's runner);
 // - ReadFileIntoDIB in a slide show's order: the next picture is read while
 //   the previous one is still held, then the previous one is released, so
 //   the spare block serves each read as it does in the program; and with
@@ -37,7 +41,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // clang-format off
@@ -48,7 +54,9 @@
 #include <jxl/resizable_parallel_runner.h>
 #include <libheif/heif.h>
 #include <png.h>
+#include <sched.h>
 #include <spng.h>
+#include <time.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -582,11 +590,47 @@ void qtReaderOfFormat(benchmark::State& state, const Format* format)
     }
 }
 
-// In a show's order, as for the pictures above.
-void readFormatIntoDib(benchmark::State& state, const Format* format)
+// Holds the calling thread, and so every thread it starts meanwhile, to the
+// one processor it runs on now, for the object's lifetime: a library's own
+// threads then take turns on one core, and those that size themselves by the
+// processors the process may use (dav1d) start only one.
+class OneCore {
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t saved_ {};
+};
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The CPU time of every thread of the process per read, one figure a run,
+// by format name and whether the read was held to one core.
+std::map<std::pair<std::string, bool>, std::vector<double>> processCpuPerRead;
+
+// In a show's order, as for the pictures above, on every core or on one; the
+// process's CPU time per read is kept, the libraries' threads included.
+void readFormatOnCores(benchmark::State& state, const Format* format, bool oneCore)
 {
     const std::string path = formatFile(*format).string();
+    const std::optional<OneCore> pinned = oneCore ? std::make_optional<OneCore>() : std::nullopt;
     PackedDib* shown = ReadFileIntoDIB(path.c_str());
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         PackedDib* next = ReadFileIntoDIB(path.c_str());
         if (next == nullptr)
@@ -595,7 +639,17 @@ void readFormatIntoDib(benchmark::State& state, const Format* format)
         DIBFree(shown);
         shown = next;
     }
+    processCpuPerRead[{ format->name, oneCore }].push_back(
+        (processCpuMs() - cpuBefore) / double(state.iterations()));
     DIBFree(shown);
+}
+void readFormatIntoDib(benchmark::State& state, const Format* format)
+{
+    readFormatOnCores(state, format, false);
+}
+void readFormatOnOneCore(benchmark::State& state, const Format* format)
+{
+    readFormatOnCores(state, format, true);
 }
 
 struct Timing {
@@ -603,15 +657,21 @@ struct Timing {
     double cpuMs = 0;
 };
 
-// Keeps each run's time per iteration, for the ratios.
+// Keeps each run's time per iteration, for the ratios; with repetitions,
+// the median of them.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
                 timings[run.benchmark_name()] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+            else if (run.aggregate_name == "median")
+                timings[run.run_name.str()] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+        }
     }
     std::map<std::string, Timing> timings;
 };
@@ -687,6 +747,35 @@ void printFormatRatios(const std::map<std::string, Timing>& timings)
             ratio(ours.cpuMs, bare.cpuMs));
     }
     std::printf("bare: libheif (HEIC, AVIF), libjxl, Qt's SVG renderer; Qt reads no HEIF or JPEG XL\n");
+}
+
+// What the libraries' own threads gain: every core against one, wall clock
+// and the CPU time of all the process's threads per read (with repetitions,
+// the medians; the CPU time's median is the upper one of an even count).
+void printThreadGains(const std::map<std::string, Timing>& timings)
+{
+    const auto wallMs = [&](const std::string& name) {
+        const auto found = timings.find(name + "/real_time");
+        return found == timings.end() ? 0.0 : found->second.realMs;
+    };
+    const auto cpuMs = [&](const Format& format, bool oneCore) {
+        const auto found = processCpuPerRead.find({ format.name, oneCore });
+        if (found == processCpuPerRead.end())
+            return 0.0;
+        std::vector<double> runs = found->second;
+        std::nth_element(runs.begin(), runs.begin() + std::ptrdiff_t(runs.size() / 2), runs.end());
+        return runs[runs.size() / 2];
+    };
+    std::printf("\nTHREADS   %9s %9s %9s %9s | %12s\n", "all ms", "one ms", "cpu all", "cpu one", "one/all");
+    for (const Format& format : kFormats) {
+        if (format.kind == Kind::svg)
+            continue;
+        const std::string all = std::string("ReadFileIntoDIB/") + format.name;
+        const std::string one = std::string("ReadFileIntoDIBOneCore/") + format.name;
+        std::printf("%-9s %9.1f %9.1f %9.1f %9.1f | %12.2f\n", format.name, wallMs(all), wallMs(one),
+            cpuMs(format, false), cpuMs(format, true), wallMs(all) > 0 ? wallMs(one) / wallMs(all) : 0.0);
+    }
+    std::printf("one core: the reading thread and the threads it starts held to one processor\n");
 }
 
 template <typename Method, typename Subject> void add(const char* method, Method run, const Subject& subject)
@@ -993,6 +1082,9 @@ void registerAll()
         add("ReadFileIntoDIB", readFormatIntoDib, format);
     }
     registerPngCases();
+    for (const Format& format : kFormats)
+        if (format.kind != Kind::svg)
+            add("ReadFileIntoDIBOneCore", readFormatOnOneCore, format);
 }
 
 } // namespace
@@ -1015,6 +1107,7 @@ int main(int argc, char** argv)
     printRatios(reporter.timings);
     printFormatRatios(reporter.timings);
     printPngCases(reporter.timings);
+    printThreadGains(reporter.timings);
     for (const Picture& picture : kPictures)
         fs::remove(pictureFile(picture));
     for (const Format& format : kFormats)
