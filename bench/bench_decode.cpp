@@ -7,7 +7,8 @@
 //   picture's data, bare libspng (inflate and unfilter) and bare libpng (what
 //   feh's imlib2 uses), each from memory into a reused buffer of 4 bytes a
 //   pixel;
-// - for HEIC and AVIF (12 megapixels, a phone's 4032 x 3024) bare libheif
+// - for HEIC (a single picture, and a grid of tiles as phones write it) and
+//   AVIF (12 megapixels, a phone's 4032 x 3024) bare libheif
 //   into a picture of its own, for JPEG XL (12 megapixels) bare libjxl into a
 //   reused buffer on the threads it suggests, for an SVG drawing fitted to a
 //   1920 x 1080 screen Qt's SVG renderer into a reused image;
@@ -69,6 +70,7 @@
 #include "imglib/PngReader.h"
 #include "imglib/PngUnfilter.h"
 #include "imglib/RowSink.h"
+#include "tests/imglib/HeifBuilder.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kSvgShapes = 400;
 
-enum class Kind { heic, avif, jxl, svg };
+enum class Kind { heic, heicGrid, avif, jxl, svg };
 
 // The formats with a decoder library of their own besides JPEG and PNG.
 struct Format {
@@ -115,6 +117,9 @@ struct Format {
 
 const Format kFormats[] = {
     { "heic12mp", 4032, 3024, Kind::heic },
+    // As phones write HEIC: a grid of 512 x 512 tiles, which libheif
+    // decodes on several threads.
+    { "heicgrid12mp", 4032, 3024, Kind::heicGrid },
     { "avif12mp", 4032, 3024, Kind::avif },
     { "jxl12mp", 4032, 3024, Kind::jxl },
     // A drawing of 1600 x 1200 units without an intrinsic size: drawn at
@@ -312,6 +317,21 @@ void writeFile(const fs::path& path, const Bytes& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// A grid of 512 x 512 tiles over the format's canvas, every tile the same
+// coded picture: each costs a tile's decode all the same.
+Bytes gridHeic(const Format& format)
+{
+    constexpr int kTile = 512;
+    const imglib_test::CodedStill tile = imglib_test::codedStillOf(
+        encodeHeif(photograph(kTile, kTile), false), imglib_test::HeifCodec::hevc);
+    imglib_test::HeicLayout layout { kTile, kTile };
+    layout.rows = unsigned((format.height + kTile - 1) / kTile);
+    layout.columns = unsigned((format.width + kTile - 1) / kTile);
+    layout.canvasWidth = std::uint32_t(format.width);
+    layout.canvasHeight = std::uint32_t(format.height);
+    return imglib_test::heicFile(tile, layout);
+}
+
 // The format's file, made once per run like the pictures'.
 const fs::path& formatFile(const Format& format)
 {
@@ -319,13 +339,15 @@ const fs::path& formatFile(const Format& format)
     auto found = made.find(format.name);
     if (found != made.end())
         return found->second;
-    static const char* const kSuffixes[] = { ".heic", ".avif", ".jxl", ".svg" };
+    static const char* const kSuffixes[] = { ".heic", ".heic", ".avif", ".jxl", ".svg" };
     const fs::path path = fs::temp_directory_path()
         / ("lumaro-bench-" + std::to_string(getpid()) + "-" + format.name + kSuffixes[int(format.kind)]);
     if (format.kind == Kind::svg)
         writeFile(path, drawing(format.width, format.height));
     else if (format.kind == Kind::jxl)
         writeFile(path, encodeJxl(photograph(format.width, format.height)));
+    else if (format.kind == Kind::heicGrid)
+        writeFile(path, gridHeic(format));
     else
         writeFile(path, encodeHeif(photograph(format.width, format.height), format.kind == Kind::avif));
     return made.emplace(format.name, path).first->second;
@@ -718,6 +740,7 @@ const char* bareName(Kind kind)
 {
     switch (kind) {
     case Kind::heic:
+    case Kind::heicGrid:
     case Kind::avif:
         return "BareLibheif";
     case Kind::jxl:
