@@ -27,7 +27,8 @@ PngDataStream::PngDataStream(const PictureFile& file, std::size_t firstChunk)
     , fileAt_(firstChunk)
 {
     zlibReady_ = inflateInit2(&zlib_, kWindowBits) == Z_OK && inflateValidate(&zlib_, 0) == Z_OK;
-    failed_ = !zlibReady_ || !beginChunk();
+    started_ = zlibReady_ && beginChunk();
+    failed_ = !started_;
 }
 
 PngDataStream::~PngDataStream()

@@ -24,6 +24,10 @@ public:
     PngDataStream(const PngDataStream&) = delete;
     PngDataStream& operator=(const PngDataStream&) = delete;
 
+    // False when zlib could not be set up or no IDAT chunk starts at
+    // `firstChunk`: nothing to inflate.
+    bool started() const { return started_; }
+
     // Inflates exactly `bytes` more bytes of picture data into `into`. False
     // for damage: a wrong CRC, a chunk other than IDAT, or the stream ending,
     // before that many bytes came; a zlib error; the file cut short.
@@ -50,6 +54,7 @@ private:
     std::uint32_t crc_ = 0;
     z_stream zlib_ {};
     bool zlibReady_ = false;
+    bool started_ = false;
     bool failed_ = false;
 };
 

@@ -275,13 +275,12 @@ bool readToData(spng_ctx* png)
 }
 
 // Bytes a pixel as stored, when the picture's rows can go through the
-// pipeline: 8-bit RGB or RGBA, not interlaced, at least `fromPixels` pixels
-// and rows not too wide; 0 otherwise, and on a machine of one core.
+// pipeline: 8-bit RGB or RGBA, at least `fromPixels` pixels and rows not too
+// wide; 0 otherwise, and on a machine of one core.
 unsigned pipelinedPixelBytes(spng_ctx* png, const spng_ihdr& header, Layout layout, std::uint64_t fromPixels)
 {
     if (std::uint64_t(header.width) * header.height < fromPixels || header.width > kWidestPipelinedRow
-        || header.interlace_method != SPNG_INTERLACE_NONE || header.bit_depth != 8
-        || std::thread::hardware_concurrency() < 2 || !readToData(png))
+        || header.bit_depth != 8 || std::thread::hardware_concurrency() < 2 || !readToData(png))
         return 0;
     if (layout == Layout::rgb8)
         return 3;
@@ -291,12 +290,15 @@ unsigned pipelinedPixelBytes(spng_ctx* png, const spng_ihdr& header, Layout layo
 // The picture's rows through the pipeline, from the first data chunk (whose
 // length and type libspng has just read) on, and the chunks after them
 // checked as libspng checks them. Empty when the pipeline cannot start,
-// with nothing read.
+// with nothing handed to the sink: libspng then decodes the rows itself.
 std::optional<int> decodeInPipeline(
     PictureFile& file, const spng_ihdr& header, unsigned pixelBytes, std::size_t firstData, RowSink& sink)
 {
     PngDataStream data(file, firstData);
-    PngRowPipeline pipeline(data, header.width, header.height, pixelBytes);
+    if (!data.started())
+        return std::nullopt;
+    PngRowPipeline pipeline(
+        data, header.width, header.height, pixelBytes, header.interlace_method == SPNG_INTERLACE_ADAM7);
     if (!pipeline.start())
         return std::nullopt;
     if (const int error = pipeline.run(sink); error != kImgLibNoError)

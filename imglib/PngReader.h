@@ -21,10 +21,9 @@ bool recognisesPng(PictureSource& source);
 // size checked against the limits is the header's, which is the size libspng
 // decodes. A damaged or truncated file gives kImgLibUnsupported.
 //
-// A picture of 8-bit RGB or RGBA, not interlaced, of kPngPipelinePixels or
-// more, has its rows decoded on two threads (PngRowPipeline), the chunks
-// around them read by libspng as above: the same pixels and the same
-// verdict on damage.
+// A picture of 8-bit RGB or RGBA of kPngPipelinePixels or more has its
+// rows decoded on two threads (PngRowPipeline), the chunks around them read
+// by libspng as above: the same pixels and the same verdict on damage.
 int readPng(PictureSource& source, RowSink& sink);
 
 // From this size on, the pipeline pays for its thread.

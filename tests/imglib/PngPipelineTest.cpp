@@ -35,6 +35,7 @@ struct Plan {
     bool alpha = false;
     int filter = kEveryFilter;
     std::size_t chunkBytes = 1000;
+    bool interlaced = false;
 };
 
 int predict(int filter, int left, int up, int upLeft)
@@ -74,22 +75,49 @@ Bytes rawRows(const Plan& plan)
     return raw;
 }
 
-Bytes filteredRows(const Plan& plan)
+// The rows of `raw` (`width` pixels of `pixel` bytes a row) filtered, each
+// with its filter-type byte; the row above the first is zero.
+void appendFiltered(Bytes& out, const Bytes& raw, std::size_t width, std::size_t pixel, int filterChoice)
 {
-    const std::size_t pixel = plan.alpha ? 4 : 3;
-    const std::size_t rowBytes = std::size_t(plan.width) * pixel;
-    const Bytes raw = rawRows(plan);
-    Bytes out;
-    for (int y = 0; y < plan.height; ++y) {
-        const int filter = plan.filter == kEveryFilter ? y % 5 : plan.filter;
+    const std::size_t rowBytes = width * pixel;
+    for (std::size_t y = 0; rowBytes > 0 && y < raw.size() / rowBytes; ++y) {
+        const int filter = filterChoice == kEveryFilter ? int(y % 5) : filterChoice;
         out.push_back(std::uint8_t(filter));
-        const std::uint8_t* row = raw.data() + rowBytes * std::size_t(y);
+        const std::uint8_t* row = raw.data() + rowBytes * y;
         for (std::size_t i = 0; i < rowBytes; ++i) {
             const int left = i >= pixel ? row[i - pixel] : 0;
             const int up = y > 0 ? row[i - rowBytes] : 0;
             const int upLeft = y > 0 && i >= pixel ? row[i - rowBytes - pixel] : 0;
             out.push_back(std::uint8_t(row[i] - predict(filter, left, up, upLeft)));
         }
+    }
+}
+
+// The picture's data before it is deflated: its rows, or its seven Adam7
+// passes one after another, filtered.
+Bytes filteredRows(const Plan& plan)
+{
+    const std::size_t pixel = plan.alpha ? 4 : 3;
+    const Bytes raw = rawRows(plan);
+    Bytes out;
+    if (!plan.interlaced) {
+        appendFiltered(out, raw, std::size_t(plan.width), pixel, plan.filter);
+        return out;
+    }
+    const int firstColumn[] = { 0, 4, 0, 2, 0, 1, 0 }, columnStep[] = { 8, 8, 4, 4, 2, 2, 1 };
+    const int firstRow[] = { 0, 0, 4, 0, 2, 0, 1 }, rowStep[] = { 8, 8, 8, 4, 4, 2, 2 };
+    for (int pass = 0; pass < 7; ++pass) {
+        Bytes passRaw;
+        std::size_t passWidth = 0;
+        for (int y = firstRow[pass]; y < plan.height; y += rowStep[pass]) {
+            passWidth = 0;
+            for (int x = firstColumn[pass]; x < plan.width; x += columnStep[pass], ++passWidth) {
+                const auto at = raw.begin()
+                    + std::ptrdiff_t((std::size_t(y) * std::size_t(plan.width) + std::size_t(x)) * pixel);
+                passRaw.insert(passRaw.end(), at, at + std::ptrdiff_t(pixel));
+            }
+        }
+        appendFiltered(out, passRaw, passWidth, pixel, plan.filter);
     }
     return out;
 }
@@ -116,7 +144,7 @@ Bytes pngHead(const Plan& plan)
     Bytes header;
     putBe32(header, std::uint32_t(plan.width));
     putBe32(header, std::uint32_t(plan.height));
-    header.insert(header.end(), { 8, std::uint8_t(plan.alpha ? 6 : 2), 0, 0, 0 });
+    header.insert(header.end(), { 8, std::uint8_t(plan.alpha ? 6 : 2), 0, 0, std::uint8_t(plan.interlaced) });
     appendPngChunk(out, "IHDR", header);
     return out;
 }
@@ -221,6 +249,12 @@ TEST_F(PngPipeline, EveryFilterAndSizeGivesTheOneThreadBlock)
         { "wide rgba", { 5000, 80, true, kEveryFilter, 1 << 16 } },
         // The data in chunks of one byte.
         { "tiny chunks", { 20, 20, false, kEveryFilter, 1 } },
+        // Passes of every size down to none, and of many batches.
+        { "interlaced 1x1", { 1, 1, false, kEveryFilter, 1000, true } },
+        { "interlaced 3x2", { 3, 2, false, kEveryFilter, 1000, true } },
+        { "interlaced 9x11 rgba", { 9, 11, true, kEveryFilter, 1000, true } },
+        { "interlaced paeth", { 40, 40, false, 4, 1000, true } },
+        { "interlaced wide", { 5000, 80, false, kEveryFilter, 1 << 16, true } },
     };
     for (const SizeCase& size : cases)
         EXPECT_TRUE(
