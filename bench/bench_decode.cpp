@@ -2,7 +2,10 @@
 // one run, on 24- and 2-megapixel JPEGs and PNGs made from generated
 // photograph-like content:
 // - for JPEG a bare TurboJPEG decode into a reused buffer of the block's
-//   pixel format (what no library can beat);
+//   pixel format (what one thread cannot beat); for a JPEG without restart
+//   markers the pass that indexes where its rows of MCUs begin (the serial
+//   part of a decode in strips), and its decode from that index in strips on
+//   1 to 15 threads;
 // - for PNG the stages a PNG decode is made of: zlib alone inflating the
 //   picture's data, bare libspng (inflate and unfilter) and bare libpng (what
 //   feh's imlib2 uses), each from memory into a reused buffer of 4 bytes a
@@ -44,6 +47,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,6 +68,8 @@
 
 #include "bench/BenchSupport.h"
 #include "imglib/ImgLib.h"
+#include "imglib/JpegEntropyIndex.h"
+#include "imglib/JpegIndexedStrip.h"
 #include "imglib/PictureFile.h"
 #include "imglib/PictureSource.h"
 #include "imglib/PngDataStream.h"
@@ -375,6 +381,72 @@ void bareTurboJpeg(benchmark::State& state, const Picture* picture)
         benchmark::DoNotOptimize(rows.data());
     }
     tjDestroy(handle);
+}
+
+// The serial part of decoding a JPEG without restart markers in strips: the
+// pass over its Huffman codes that finds where each row of MCUs begins.
+void entropyIndex(benchmark::State& state, const Picture* picture)
+{
+    const Bytes jpeg = readAll(pictureFile(*picture));
+    for (auto _ : state) {
+        const auto index = imglib::indexJpegEntropy(jpeg.data(), jpeg.size());
+        if (!index)
+            state.SkipWithError("not indexed");
+        benchmark::DoNotOptimize(index->rowStarts.data());
+    }
+    state.counters["MB/s"]
+        = benchmark::Counter(double(jpeg.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The rows [keepFirst, keepEnd) of one strip's JPEG into `rows` (the whole
+// picture's), the rows of its context skipped.
+void decodeStripInto(const Bytes& jpeg, const imglib::JpegStrip& strip, std::uint32_t top,
+    unsigned char* rows, std::size_t stride)
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    jpeg_skip_scanlines(&info, strip.keepFirst - top);
+    while (top + info.output_scanline < strip.keepEnd) {
+        JSAMPROW row = rows + (top + info.output_scanline) * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
+// A JPEG without restart markers decoded from its entropy index in as many
+// strips as threads, each strip's JPEG made on its thread, as the library
+// does on every core (1 thread: the index pass, then one decode).
+void indexedStrips(benchmark::State& state, const Picture* picture)
+{
+    const Bytes jpeg = readAll(pictureFile(*picture));
+    const std::size_t stride = std::size_t(picture->width) * 4;
+    std::vector<unsigned char> rows(stride * std::size_t(picture->height), 0);
+    for (auto _ : state) {
+        const auto index = imglib::indexJpegEntropy(jpeg.data(), jpeg.size());
+        if (!index) {
+            state.SkipWithError("not indexed");
+            break;
+        }
+        const std::vector<imglib::JpegStrip> strips = imglib::cutJpegStrips(*index, unsigned(state.range(0)));
+        auto decode = [&](const imglib::JpegStrip& strip) {
+            decodeStripInto(imglib::jpegOfIndexedStrip(jpeg.data(), *index, strip), strip,
+                strip.decodeFirst * index->mcuHeight, rows.data(), stride);
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < strips.size(); ++i)
+            threads.emplace_back(decode, strips[i]);
+        decode(strips.front());
+        for (std::thread& thread : threads)
+            thread.join();
+        benchmark::DoNotOptimize(rows.data());
+    }
 }
 
 void qtReader(benchmark::State& state, const Picture* picture)
@@ -801,9 +873,10 @@ void printThreadGains(const std::map<std::string, Timing>& timings)
     std::printf("one core: the reading thread and the threads it starts held to one processor\n");
 }
 
-template <typename Method, typename Subject> void add(const char* method, Method run, const Subject& subject)
+template <typename Method, typename Subject>
+benchmark::internal::Benchmark* add(const char* method, Method run, const Subject& subject)
 {
-    benchmark::RegisterBenchmark((std::string(method) + "/" + subject.name).c_str(), run, &subject)
+    return benchmark::RegisterBenchmark((std::string(method) + "/" + subject.name).c_str(), run, &subject)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 }
@@ -1088,6 +1161,10 @@ void registerAll()
             add("BareLibpng", bareLibpng, picture);
         } else {
             add("BareTurboJpeg", bareTurboJpeg, picture);
+            if (picture.restartRows == 0) {
+                add("EntropyIndex", entropyIndex, picture);
+                add("IndexedStrips", indexedStrips, picture)->DenseRange(1, 15, 1);
+            }
         }
         add("QImageReader", qtReader, picture);
         add("ReadFileIntoDIB", readFileIntoDib, picture);

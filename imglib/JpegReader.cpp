@@ -17,7 +17,9 @@
 #include "imglib/Decoders.h"
 #include "imglib/EmbeddedProfile.h"
 #include "imglib/ExifOrientation.h"
+#include "imglib/JpegEntropyIndex.h"
 #include "imglib/JpegFrame.h"
+#include "imglib/JpegIndexedStrip.h"
 #include "imglib/JpegStripSource.h"
 #include "imglib/JpegStrips.h"
 
@@ -117,10 +119,12 @@ int decodeRows(jpeg_decompress_struct& info, ErrorTrap& trap, const PictureShape
     return kImgLibNoError;
 }
 
-// What every strip of one picture shares.
+// What every strip of one picture shares: the file is cut at its restart
+// markers (`map`) or from its entropy index (`index`).
 struct StripDecode {
     const std::uint8_t* jpeg = nullptr; // the whole file
     const JpegStripMap* map = nullptr;
+    const JpegEntropyIndex* index = nullptr;
     J_COLOR_SPACE colours = JCS_EXT_BGRX;
     RowSink* sink = nullptr; // takes rows from several threads at once
     std::size_t rowBytes = 0; // of a decoded row
@@ -140,13 +144,15 @@ bool keepsRow(const StripDecode& decode, const StripJob& job, std::int64_t y)
 }
 
 // Rows the block takes as they are are decoded straight into it; each
-// strip hands its own rows, through its own lane. Keeps no object with a
-// destructor of its own: libjpeg may leave it by longjmp.
-bool decodeStripRows(const StripDecode& decode, const StripJob& job, RowLane& lane, std::uint8_t* scratch)
+// strip hands its own rows, through its own lane. `attach` makes the
+// strip's bytes the decoder's source. Keeps no object with a destructor of
+// its own: libjpeg may leave it by longjmp.
+template <typename Attach>
+bool decodeStripRows(const StripDecode& decode, const StripJob& job, RowLane& lane, std::uint8_t* scratch,
+    const Attach& attach)
 {
     jpeg_decompress_struct info {};
     ErrorTrap trap {};
-    JpegStripSource source(decode.jpeg, *decode.map, job.bytes);
     info.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = leave;
     trap.manager.emit_message = noteMessage;
@@ -155,7 +161,7 @@ bool decodeStripRows(const StripDecode& decode, const StripJob& job, RowLane& la
         return false;
     }
     jpeg_create_decompress(&info);
-    source.attach(info);
+    attach(info);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = decode.colours;
     jpeg_start_decompress(&info);
@@ -188,7 +194,19 @@ void decodeStrip(const StripDecode& decode, StripJob& job)
 {
     std::vector<std::uint8_t> scratch(decode.rowBytes);
     RowLane lane(*decode.sink);
-    job.decoded = decodeStripRows(decode, job, lane, scratch.data());
+    if (decode.index != nullptr) {
+        // A strip of an indexed file is a JPEG of its own, its data shifted:
+        // made here, on the strip's thread.
+        const std::vector<std::uint8_t> own = jpegOfIndexedStrip(decode.jpeg, *decode.index, job.strip);
+        job.decoded
+            = decodeStripRows(decode, job, lane, scratch.data(), [&own](jpeg_decompress_struct& info) {
+                  jpeg_mem_src(&info, own.data(), static_cast<unsigned long>(own.size()));
+              });
+        return;
+    }
+    JpegStripSource source(decode.jpeg, *decode.map, job.bytes);
+    job.decoded = decodeStripRows(
+        decode, job, lane, scratch.data(), [&source](jpeg_decompress_struct& info) { source.attach(info); });
 }
 
 // The cores this process may run on (its affinity, as a container or
@@ -230,7 +248,8 @@ void runStripJobs(const StripDecode& decode, std::vector<StripJob>& jobs)
         thread.join();
 }
 
-// Decodes a JPEG whose restart intervals begin its rows of MCUs in strips on
+// Decodes a JPEG whose restart intervals begin its rows of MCUs, or one
+// without restart markers that its entropy index holds, in strips on
 // several threads, bit for bit as one decode would. False, with the sink as
 // before, when the file cannot be cut, the picture is small, the sink wants
 // its rows in order, or a strip does not decode cleanly (a damaged file):
@@ -242,9 +261,11 @@ bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colo
     if (threads < 2)
         return false;
     const std::optional<JpegStripMap> map = mapJpegStrips(data, size);
-    if (!map)
+    const std::optional<JpegEntropyIndex> index = map ? std::nullopt : indexJpegEntropy(data, size);
+    if (!map && !index)
         return false;
-    const std::vector<JpegStrip> strips = cutJpegStrips(*map, threads);
+    const JpegStripGeometry& geometry = map ? static_cast<const JpegStripGeometry&>(*map) : *index;
+    const std::vector<JpegStrip> strips = cutJpegStrips(geometry, threads);
     if (strips.size() < 2 || sink.begin(shape) != kImgLibNoError)
         return false;
     if (!sink.takesRowsInAnyOrder()) {
@@ -252,11 +273,12 @@ bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colo
         return false;
     }
     sink.describeColours(profile);
-    const StripDecode decode { data, &*map, colours, &sink, std::size_t(shape.width) * kOutputBytesPerPixel };
+    const StripDecode decode { data, map ? &*map : nullptr, index ? &*index : nullptr, colours, &sink,
+        std::size_t(shape.width) * kOutputBytesPerPixel };
     std::vector<StripJob> jobs(strips.size());
     for (std::size_t i = 0; i < strips.size(); ++i)
-        jobs[i]
-            = { strips[i], jpegStripBytes(*map, strips[i]), strips[i].decodeFirst * map->mcuHeight, false };
+        jobs[i] = { strips[i], map ? jpegStripBytes(*map, strips[i]) : JpegStripBytes {},
+            strips[i].decodeFirst * geometry.mcuHeight, false };
     runStripJobs(decode, jobs);
     if (std::all_of(jobs.begin(), jobs.end(), [](const StripJob& job) { return job.decoded; }))
         return true;

@@ -137,19 +137,19 @@ std::size_t indexOfRow(const JpegStripMap& map, std::uint32_t row)
 
 // The last row at which an interval begins at or before `row`, and the first
 // at or after it (mcuRows when none does).
-std::uint32_t boundaryAtOrBefore(const JpegStripMap& map, std::uint32_t row)
+std::uint32_t boundaryAtOrBefore(const JpegStripGeometry& map, std::uint32_t row)
 {
     const auto it = std::upper_bound(map.rows.begin(), map.rows.end(), row);
     return *(it - 1);
 }
 
-std::uint32_t boundaryAtOrAfter(const JpegStripMap& map, std::uint32_t row)
+std::uint32_t boundaryAtOrAfter(const JpegStripGeometry& map, std::uint32_t row)
 {
     const auto it = std::lower_bound(map.rows.begin(), map.rows.end(), row);
     return it == map.rows.end() ? map.mcuRows : *it;
 }
 
-JpegStrip stripKeeping(const JpegStripMap& map, std::uint32_t first, std::uint32_t end)
+JpegStrip stripKeeping(const JpegStripGeometry& map, std::uint32_t first, std::uint32_t end)
 {
     JpegStrip strip;
     strip.decodeFirst = first == 0 ? 0 : boundaryAtOrBefore(map, first - 1);
@@ -195,7 +195,7 @@ std::optional<JpegStripMap> mapJpegStrips(const std::uint8_t* jpeg, std::size_t 
     return map;
 }
 
-std::vector<JpegStrip> cutJpegStrips(const JpegStripMap& map, unsigned count)
+std::vector<JpegStrip> cutJpegStrips(const JpegStripGeometry& map, unsigned count)
 {
     std::vector<std::uint32_t> splits { 0 };
     for (unsigned i = 1; i < count; ++i) {

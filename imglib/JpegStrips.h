@@ -19,20 +19,23 @@ namespace imglib {
 // (fancy upsampling reads the chroma rows either side), its rows are those of
 // the whole picture bit for bit.
 //
-// Files without restart markers cannot be cut so: where a row of MCUs begins
-// in the data, and the DC predictions there, are known only after the
-// entropy decoding of every row above it, which is most of a decode's work.
-struct JpegStripMap {
-    std::size_t headerBytes = 0; // start of image to the end of the scan header
-    std::size_t heightOffset = 0; // the frame header's 16-bit height
+// Files without restart markers are cut from an index of where their rows
+// of MCUs begin (JpegEntropyIndex.h), into strips of the same geometry.
+struct JpegStripGeometry {
     std::uint32_t height = 0; // in pixels
     std::uint32_t mcuHeight = 0; // in pixels
     std::uint32_t mcuRows = 0;
-    // The rows of MCUs at which a restart interval begins, ascending, the
-    // first 0, with the offset in the file at which that interval's entropy
-    // data starts. The data of rows [rows[i], rows[j]) ends where interval
-    // rows[j] is announced (its marker), or at `dataEnd` for the last row.
+    // The rows of MCUs at which a strip can begin, ascending, the first 0.
     std::vector<std::uint32_t> rows;
+};
+
+struct JpegStripMap : JpegStripGeometry {
+    std::size_t headerBytes = 0; // start of image to the end of the scan header
+    std::size_t heightOffset = 0; // the frame header's 16-bit height
+    // For each of `rows` (those at which a restart interval begins), the
+    // offset in the file at which that interval's entropy data starts. The
+    // data of rows [rows[i], rows[j]) ends where interval rows[j] is
+    // announced (its marker), or at `dataEnd` for the last row.
     std::vector<std::size_t> starts;
     std::vector<std::size_t> markerBefore; // the marker's offset, per entry
     std::vector<std::uint32_t> intervals; // the interval's number, per entry
@@ -58,9 +61,9 @@ struct JpegStrip {
 
 // At most `count` strips that together keep every row once, in order, each
 // decoding one row of MCUs above and below what it keeps where the picture
-// has one. Fewer where restart intervals begin rows too seldom; one strip
-// (the whole picture) at the least.
-std::vector<JpegStrip> cutJpegStrips(const JpegStripMap& map, unsigned count);
+// has one. Fewer where strips can begin too seldom; one strip (the whole
+// picture) at the least.
+std::vector<JpegStrip> cutJpegStrips(const JpegStripGeometry& map, unsigned count);
 
 // Where the JPEG of `strip` comes from in the file, so that a decoder can
 // read it without a copy: the header up to `map.heightOffset`, the strip's

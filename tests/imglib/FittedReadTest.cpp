@@ -118,18 +118,23 @@ TEST(FittedRead, ShowsWhatTheStretchOfTheWholePictureShowed)
 
 TEST(FittedRead, AJpegDecodedInStripsIsSampledAsOneDecodeWouldBe)
 {
-    // Large enough, and with a restart marker every row of MCUs, to be
-    // decoded in strips on several threads; upright, mirrored (each strip
-    // picks the columns from the far end) and upside down.
+    // Large enough to be decoded in strips on several threads, cut at its
+    // restart markers (one every row of MCUs) or from its entropy index;
+    // upright, mirrored (each strip picks the columns from the far end) and
+    // upside down.
     const QImage picture = photoLike(2400, 1800, 5);
-    const Bytes jpeg = encodeJpegWithRestarts(picture, 3, 2, 2, 1, 0);
     ScratchDir folder;
-    for (const int orientation : { 1, 2, 3 })
-        for (const imglib::PixelSize box :
-            { imglib::PixelSize { 1920, 1080 }, imglib::PixelSize { 641, 479 } })
-            expectFittedAsStretched(folder.write("strips.jpg", withExifOrientation(jpeg, orientation)), box,
-                "restart markers, orientation " + std::to_string(orientation) + ", "
-                    + std::to_string(box.width) + "x" + std::to_string(box.height));
+    for (const int restartRows : { 1, 0 }) {
+        const Bytes jpeg = encodeJpegWithRestarts(picture, 3, 2, 2, restartRows, 0);
+        for (const int orientation : { 1, 2, 3 })
+            for (const imglib::PixelSize box :
+                { imglib::PixelSize { 1920, 1080 }, imglib::PixelSize { 641, 479 } })
+                expectFittedAsStretched(folder.write("strips.jpg", withExifOrientation(jpeg, orientation)),
+                    box,
+                    std::string(restartRows != 0 ? "restart markers" : "indexed") + ", orientation "
+                        + std::to_string(orientation) + ", " + std::to_string(box.width) + "x"
+                        + std::to_string(box.height));
+    }
 }
 
 TEST(FittedRead, EveryOrientationIsSampledUpright)

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <thread>
 
-#include <turbojpeg.h>
-
 #include "ColourFixtures.h"
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
@@ -32,19 +30,6 @@ struct RestartCase {
     int restartRows; // restart_in_rows, or 0
     int restartMcus; // restart_interval, or 0
 };
-
-// The one-pass decode of the same bytes, through TurboJPEG's own decoder.
-QImage decodedInOnePass(const Bytes& jpeg)
-{
-    tjhandle handle = tjInitDecompress();
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
-    QImage image(width, height, QImage::Format_RGB32);
-    tjDecompress2(handle, jpeg.data(), jpeg.size(), image.bits(), width, int(image.bytesPerLine()), height,
-        TJPF_BGRX, 0);
-    tjDestroy(handle);
-    return image;
-}
 
 // Large enough to be decoded in strips; odd sizes leave partial MCUs.
 constexpr int kWidth = 2111;

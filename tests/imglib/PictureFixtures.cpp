@@ -99,7 +99,7 @@ Bytes encodeJpeg(const QImage& image, int quality, int subsampling, bool progres
 }
 
 Bytes encodeJpegWithRestarts(const QImage& image, int components, int horizontal, int vertical,
-    int restartRows, int restartMcus, int quality)
+    int restartRows, int restartMcus, int quality, JpegCoding coding)
 {
     jpeg_compress_struct info {};
     jpeg_error_mgr errors {};
@@ -120,6 +120,8 @@ Bytes encodeJpegWithRestarts(const QImage& image, int components, int horizontal
     }
     info.restart_in_rows = restartRows;
     info.restart_interval = unsigned(restartMcus);
+    info.optimize_coding = coding == JpegCoding::optimisedTables ? TRUE : FALSE;
+    info.arith_code = coding == JpegCoding::arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     const QImage pixels
         = image.convertToFormat(components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
@@ -132,6 +134,22 @@ Bytes encodeJpegWithRestarts(const QImage& image, int components, int horizontal
     Bytes bytes(out, out + size);
     std::free(out); // NOLINT(cppcoreguidelines-no-malloc): jpeg_mem_dest's buffer is the C library's
     return bytes;
+}
+
+QImage decodedInOnePass(const Bytes& jpeg)
+{
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    QImage image;
+    if (tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace)
+        == 0) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        tjDecompress2(handle, jpeg.data(), jpeg.size(), image.bits(), width, int(image.bytesPerLine()),
+            height, TJPF_BGRX, 0);
+    }
+    tjDestroy(handle);
+    return image;
 }
 
 Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian)

@@ -25,9 +25,15 @@ Bytes encodeJpeg(const QImage& image, int quality = 95, int subsampling = -1, bo
 // `image` encoded through libjpeg's own interface (which can write restart
 // markers, TurboJPEG's cannot): grey (1 component) or colour (3) with luma
 // sampling factors horizontal x vertical, a restart marker every
-// `restartRows` rows of MCUs or every `restartMcus` MCUs (0 and 0: none).
+// `restartRows` rows of MCUs or every `restartMcus` MCUs (0 and 0: none),
+// with the standard Huffman tables, tables made for the picture, or
+// arithmetic coding.
+enum class JpegCoding { standardTables, optimisedTables, arithmetic };
 Bytes encodeJpegWithRestarts(const QImage& image, int components, int horizontal, int vertical,
-    int restartRows, int restartMcus, int quality = 90);
+    int restartRows, int restartMcus, int quality = 90, JpegCoding coding = JpegCoding::standardTables);
+// The one-pass decode of `jpeg` by TurboJPEG's own decoder (a null image
+// where it cannot read the header; what it decoded of a damaged file).
+QImage decodedInOnePass(const Bytes& jpeg);
 // `jpeg` with an APP1 Exif segment recording `orientation` after its SOI.
 Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false);
 // `jpeg` with the frame header's width and height replaced (baseline or
