@@ -17,9 +17,10 @@ namespace imglib {
 // two threads: a thread of its own inflates the picture data into a small
 // ring of batches of filtered rows, while the caller's thread undoes the
 // filters and hands each row the sink wants to it, in the file's order (an
-// interlaced picture's passes one after another, through putPixels). Inflating and unfiltering take about as
-// long as each other, so the two together take little more than the longer. The ring holds a few hundred
-// kilobytes whatever the picture's height. The data stream is borrowed, must outlive the pipeline, and is the
+// interlaced picture's passes one after another, through putPixels). The
+// inflating is the longer of the two, so a picture takes little more than
+// its inflating. The ring holds about a megabyte whatever the picture's
+// height. The data stream is borrowed, must outlive the pipeline, and is the
 // inflating thread's while it runs.
 class PngRowPipeline {
 public:
