@@ -3,9 +3,9 @@
 // photograph-like content:
 // - for JPEG a bare TurboJPEG decode into a reused buffer of the block's
 //   pixel format (what one thread cannot beat); for a JPEG without restart
-//   markers the pass that indexes where its rows of MCUs begin (the serial
-//   part of a decode in strips), and its decode from that index in strips on
-//   1 to 15 threads;
+//   markers the walk that indexes where its rows of MCUs begin (the part of a
+//   decode in strips before the strips), on 1 thread and on 15, and its
+//   decode from that index in strips on 1 to 15 threads;
 // - for PNG the stages a PNG decode is made of: zlib alone inflating the
 //   picture's data, bare libspng (inflate and unfilter) and bare libpng (what
 //   feh's imlib2 uses), each from memory into a reused buffer of 4 bytes a
@@ -385,11 +385,12 @@ void bareTurboJpeg(benchmark::State& state, const Picture* picture)
 
 // The serial part of decoding a JPEG without restart markers in strips: the
 // pass over its Huffman codes that finds where each row of MCUs begins.
+// On 1 thread, and shared among 15.
 void entropyIndex(benchmark::State& state, const Picture* picture)
 {
     const Bytes jpeg = readAll(pictureFile(*picture));
     for (auto _ : state) {
-        const auto index = imglib::indexJpegEntropy(jpeg.data(), jpeg.size());
+        const auto index = imglib::indexJpegEntropy(jpeg.data(), jpeg.size(), unsigned(state.range(0)));
         if (!index)
             state.SkipWithError("not indexed");
         benchmark::DoNotOptimize(index->rowStarts.data());
@@ -429,7 +430,7 @@ void indexedStrips(benchmark::State& state, const Picture* picture)
     const std::size_t stride = std::size_t(picture->width) * 4;
     std::vector<unsigned char> rows(stride * std::size_t(picture->height), 0);
     for (auto _ : state) {
-        const auto index = imglib::indexJpegEntropy(jpeg.data(), jpeg.size());
+        const auto index = imglib::indexJpegEntropy(jpeg.data(), jpeg.size(), unsigned(state.range(0)));
         if (!index) {
             state.SkipWithError("not indexed");
             break;
@@ -1162,7 +1163,7 @@ void registerAll()
         } else {
             add("BareTurboJpeg", bareTurboJpeg, picture);
             if (picture.restartRows == 0) {
-                add("EntropyIndex", entropyIndex, picture);
+                add("EntropyIndex", entropyIndex, picture)->Arg(1)->Arg(15);
                 add("IndexedStrips", indexedStrips, picture)->DenseRange(1, 15, 1);
             }
         }

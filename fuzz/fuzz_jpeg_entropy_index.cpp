@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the entropy index of JPEGs without restart
 // markers and cuts what it indexes into strips. Beyond the sanitizers it
 // checks the index (a start for every row of MCUs, in order, within the
-// data; strips may begin at the first row) and, for a small picture that
+// data; strips may begin at the first row), that the walk shared among
+// threads (on chunks of 64 bytes) finds the same row starts or gives up,
+// and, for a small picture that
 // TurboJPEG decodes cleanly in one pass, that every strip's own JPEG decodes
 // to the rows it keeps bit for bit.
 
@@ -15,9 +17,12 @@
 
 #include "imglib/JpegEntropyIndex.h"
 #include "imglib/JpegIndexedStrip.h"
+#include "imglib/JpegParallelIndex.h"
 
 namespace {
 
+// The walk shared among threads is tried on chunks this small.
+constexpr std::size_t kChunkBytes = 64;
 // Pictures up to this many pixels are decoded to check the strips.
 constexpr long kMaxCheckedPixels = 1L << 18;
 constexpr int kBytesPerPixel = 4;
@@ -46,6 +51,22 @@ std::vector<std::uint8_t> decodedCleanly(
     if (tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels.data(), width, 0, height, TJPF_BGRX, 0) != 0)
         return {};
     return pixels;
+}
+
+// Shared among threads, the walk finds the serial walk's row starts, or
+// gives up.
+void checkSharedWalk(const std::uint8_t* data, std::size_t size, const imglib::JpegEntropyIndex& serial)
+{
+    imglib::JpegEntropyIndex shared = serial;
+    shared.rowStarts.clear();
+    if (!imglib::walkInParallel(data, size, shared, 4, kChunkBytes))
+        return;
+    for (std::size_t row = 0; row < serial.rowStarts.size(); ++row) {
+        const auto &mine = shared.rowStarts[row], &theirs = serial.rowStarts[row];
+        if (mine.offset != theirs.offset || mine.bit != theirs.bit || mine.bitsBefore != theirs.bitsBefore
+            || mine.firstDc != theirs.firstDc)
+            std::abort();
+    }
 }
 
 void checkStrips(const std::uint8_t* data, std::size_t size, const imglib::JpegEntropyIndex& index)
@@ -80,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!index)
         return 0;
     checkIndex(*index);
+    checkSharedWalk(jpeg.data(), jpeg.size(), *index);
     checkStrips(jpeg.data(), jpeg.size(), *index);
     return 0;
 }

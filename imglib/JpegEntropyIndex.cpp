@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "imglib/JpegBitReader.h"
+#include "imglib/JpegEntropyWalk.h"
+#include "imglib/JpegParallelIndex.h"
 
 namespace imglib {
 
@@ -31,9 +33,6 @@ constexpr unsigned kMaxSampling = 4;
 constexpr unsigned kMaxBlocksInMcu = 10;
 constexpr unsigned kTables = 4;
 constexpr unsigned kLastCoefficient = 63;
-constexpr unsigned kCoefficients = 64;
-constexpr unsigned kStepBits = 5;
-constexpr std::uint16_t kStepMask = (1U << kStepBits) - 1;
 // The largest DC value a category of libjpeg's baseline tables codes.
 constexpr std::int64_t kMaxCodedDc = 2047;
 
@@ -167,7 +166,7 @@ bool readHeader(const std::uint8_t* jpeg, std::size_t size, Header& header, Jpeg
     return false;
 }
 
-void setGeometry(const Header& header, JpegEntropyIndex& index, std::uint64_t& mcusAcross)
+void setGeometry(const Header& header, JpegEntropyIndex& index)
 {
     unsigned maxHorizontal = 1, maxVertical = 1;
     for (std::size_t c = 0; c < index.components; ++c) {
@@ -179,54 +178,7 @@ void setGeometry(const Header& header, JpegEntropyIndex& index, std::uint64_t& m
     index.mcuHeight = index.components == 1 ? kBlockSide : kBlockSide * maxVertical;
     index.height = header.height;
     index.mcuRows = (header.height + index.mcuHeight - 1) / index.mcuHeight;
-    mcusAcross = (header.width + mcuWidth - 1) / mcuWidth;
-}
-
-// Walks one block; its DC value, after prediction, into `dc`. False for a
-// bad code or a run past the block's end.
-bool walkBlock(
-    JpegBitReader& reader, const JpegHuffmanTable& dcTable, const JpegHuffmanTable& acTable, std::int64_t& dc)
-{
-    reader.ensure();
-    const JpegHuffmanTable::Symbol category = dcTable.decode(reader.peek16());
-    if (category.length == 0)
-        return false;
-    reader.skip(category.length);
-    const std::uint32_t bits = reader.take(category.value);
-    if (category.value != 0)
-        dc += bits >> (category.value - 1) != 0
-            ? std::int64_t(bits)
-            : std::int64_t(bits) - (std::int64_t(1) << category.value) + 1;
-    unsigned k = 1;
-    while (k < kCoefficients) {
-        reader.ensure();
-        // Several coefficients at once where they stay within the block.
-        const std::uint16_t run = acTable.acRun(reader.peek16());
-        const unsigned runEnd = k + JpegHuffmanTable::runAdvanceOf(run);
-        if (JpegHuffmanTable::runBitsOf(run) != 0
-            && (JpegHuffmanTable::runEndsBlock(run) ? runEnd < kCoefficients : runEnd <= kCoefficients)) {
-            reader.skip(JpegHuffmanTable::runBitsOf(run));
-            if (JpegHuffmanTable::runEndsBlock(run))
-                break;
-            k = runEnd;
-            continue;
-        }
-        std::uint16_t step = acTable.acStep(reader.peek16());
-        if (step == 0) {
-            const JpegHuffmanTable::Symbol symbol = acTable.decode(reader.peek16());
-            if (symbol.length == 0)
-                return false;
-            step = JpegHuffmanTable::stepOf(symbol);
-        }
-        reader.skip(step & kStepMask);
-        const unsigned advance = step >> kStepBits;
-        if (advance == 0)
-            break;
-        k += advance;
-        if (k > kCoefficients)
-            return false;
-    }
-    return true;
+    index.mcusAcross = (header.width + mcuWidth - 1) / mcuWidth;
 }
 
 bool codable(const JpegHuffmanTable& table, std::int64_t value)
@@ -247,31 +199,19 @@ bool rowCanBegin(const JpegEntropyIndex& index, const JpegEntropyIndex::RowStart
     return true;
 }
 
-JpegEntropyIndex::RowStart rowStartAt(const JpegBitReader& reader, std::size_t floor)
+// The serial walk: every row start on this thread.
+bool walkSerially(const std::uint8_t* jpeg, std::size_t size, JpegEntropyIndex& index)
 {
-    JpegEntropyIndex::RowStart start;
-    start.offset = reader.nextBitOffset(floor, start.bit);
-    start.bitsBefore = reader.bitsRead();
-    return start;
-}
-
-bool walkRow(JpegBitReader& reader, JpegEntropyIndex& index, std::uint64_t mcusAcross,
-    std::array<std::int64_t, JpegEntropyIndex::kMaxComponents>& dc)
-{
-    JpegEntropyIndex::RowStart start = rowStartAt(reader, index.headerBytes);
-    for (std::uint64_t mcu = 0; mcu < mcusAcross; ++mcu) {
-        for (std::size_t c = 0; c < index.components; ++c) {
-            const JpegHuffmanTable& dcTable = index.dcTables[index.dcTable[c]];
-            const JpegHuffmanTable& acTable = index.acTables[index.acTable[c]];
-            for (unsigned b = 0; b < index.blocks[c]; ++b) {
-                if (!walkBlock(reader, dcTable, acTable, dc[c]) || reader.overran())
-                    return false;
-                if (mcu == 0 && b == 0)
-                    start.firstDc[c] = dc[c];
-            }
-        }
+    JpegBitReader reader(jpeg, size, index.headerBytes, 0);
+    DcValues dc {};
+    for (std::uint32_t row = 0; row < index.mcuRows; ++row) {
+        JpegEntropyIndex::RowStart start = rowStartAt(reader, index.headerBytes, 0, 0);
+        for (std::uint64_t mcu = 0; mcu < index.mcusAcross; ++mcu)
+            if (!walkMcu(reader, index, dc, mcu == 0 ? &start.firstDc : nullptr))
+                return false;
+        index.rowStarts.push_back(start);
     }
-    index.rowStarts.push_back(start);
+    index.rowStarts.push_back(rowStartAt(reader, index.headerBytes, 0, 0));
     return true;
 }
 
@@ -288,21 +228,19 @@ bool endsThere(const std::uint8_t* jpeg, std::size_t size, JpegEntropyIndex& ind
 
 } // namespace
 
-std::optional<JpegEntropyIndex> indexJpegEntropy(const std::uint8_t* jpeg, std::size_t size)
+std::optional<JpegEntropyIndex> indexJpegEntropy(const std::uint8_t* jpeg, std::size_t size, unsigned threads)
 {
     JpegEntropyIndex index;
     Header header;
     if (jpeg == nullptr || size < kStartOfImageBytes || !readHeader(jpeg, size, header, index))
         return std::nullopt;
-    std::uint64_t mcusAcross = 0;
-    setGeometry(header, index, mcusAcross);
-    index.rowStarts.reserve(index.mcuRows + 1);
-    JpegBitReader reader(jpeg, size, index.headerBytes, 0);
-    std::array<std::int64_t, JpegEntropyIndex::kMaxComponents> dc {};
-    for (std::uint32_t row = 0; row < index.mcuRows; ++row)
-        if (!walkRow(reader, index, mcusAcross, dc))
+    setGeometry(header, index);
+    if (!walkInParallel(jpeg, size, index, threads)) {
+        index.rowStarts.clear();
+        index.rowStarts.reserve(std::size_t(index.mcuRows) + 1);
+        if (!walkSerially(jpeg, size, index))
             return std::nullopt;
-    index.rowStarts.push_back(rowStartAt(reader, index.headerBytes));
+    }
     if (!endsThere(jpeg, size, index))
         return std::nullopt;
     for (std::uint32_t row = 0; row < index.mcuRows; ++row)

@@ -37,6 +37,7 @@ struct JpegEntropyIndex : JpegStripGeometry {
     std::size_t headerBytes = 0; // start of image to the end of the scan header
     std::size_t heightOffset = 0; // the frame header's 16-bit height
     std::size_t dataEnd = 0; // the end-of-image marker
+    std::uint64_t mcusAcross = 0; // MCUs in a row
     std::size_t components = 0;
     // Per component in scan order: blocks in an MCU, its tables' numbers.
     std::array<unsigned, kMaxComponents> blocks {};
@@ -53,8 +54,10 @@ struct JpegEntropyIndex : JpegStripGeometry {
 // does not hold (see above): that file is decoded in one pass. `rows` (from
 // JpegStripGeometry) lists the rows at which a strip can begin: the first,
 // and each whose first DC values can be coded as they stand with the file's
-// own DC tables. Reads only within the bytes; its time is bounded by the
-// size of the data.
-std::optional<JpegEntropyIndex> indexJpegEntropy(const std::uint8_t* jpeg, std::size_t size);
+// own DC tables. The walk is shared among up to `threads` threads where the
+// data is large enough (JpegParallelIndex.h). Reads only within the bytes;
+// its time is bounded by the size of the data.
+std::optional<JpegEntropyIndex> indexJpegEntropy(
+    const std::uint8_t* jpeg, std::size_t size, unsigned threads = 1);
 
 } // namespace imglib

@@ -261,7 +261,7 @@ bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colo
     if (threads < 2)
         return false;
     const std::optional<JpegStripMap> map = mapJpegStrips(data, size);
-    const std::optional<JpegEntropyIndex> index = map ? std::nullopt : indexJpegEntropy(data, size);
+    const std::optional<JpegEntropyIndex> index = map ? std::nullopt : indexJpegEntropy(data, size, threads);
     if (!map && !index)
         return false;
     const JpegStripGeometry& geometry = map ? static_cast<const JpegStripGeometry&>(*map) : *index;

@@ -12,6 +12,7 @@
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
 #include "imglib/JpegIndexedStrip.h"
+#include "imglib/JpegParallelIndex.h"
 
 namespace {
 
@@ -94,6 +95,31 @@ TEST(JpegEntropyIndex, APictureReadInStripsIsTheOnePassDecode)
         const imglib::DibPtr dib = readDib(scratch.write("indexed.jpg", jpeg), &error);
         ASSERT_TRUE(dib) << with.label << ": code " << error;
         EXPECT_EQ(maxChannelDifference(dibToImage(dib.get()), decodedInOnePass(jpeg)), 0) << with.label;
+    }
+}
+
+// Walks begun in the middle of the data, shared among threads, find the
+// row starts the walk from the start finds.
+TEST(JpegEntropyIndex, TheWalkSharedAmongThreadsFindsTheSameRowStarts)
+{
+    const QImage image = photoLike(kWidth, kHeight, 23);
+    for (const Sampling& with : kSamplings) {
+        const Bytes jpeg = encoded(image, with);
+        const auto serial = imglib::indexJpegEntropy(jpeg.data(), jpeg.size());
+        ASSERT_TRUE(serial.has_value()) << with.label;
+        for (const unsigned threads : { 2U, 3U, 8U }) {
+            imglib::JpegEntropyIndex shared = *serial;
+            shared.rowStarts.clear();
+            ASSERT_TRUE(imglib::walkInParallel(jpeg.data(), jpeg.size(), shared, threads, 4096))
+                << with.label << ", " << threads << " threads";
+            ASSERT_EQ(shared.rowStarts.size(), serial->rowStarts.size()) << with.label;
+            for (std::size_t row = 0; row < serial->rowStarts.size(); ++row) {
+                const auto &mine = shared.rowStarts[row], &theirs = serial->rowStarts[row];
+                EXPECT_TRUE(mine.offset == theirs.offset && mine.bit == theirs.bit
+                    && mine.bitsBefore == theirs.bitsBefore && mine.firstDc == theirs.firstDc)
+                    << with.label << ", " << threads << " threads, row " << row;
+            }
+        }
     }
 }
 
