@@ -76,6 +76,7 @@
 #include "imglib/PngReader.h"
 #include "imglib/PngUnfilter.h"
 #include "imglib/RowSink.h"
+#include "tests/fixtures/JpegWithRestarts.h"
 #include "tests/imglib/HeifBuilder.h"
 
 namespace {
@@ -164,35 +165,6 @@ Bytes encodeJpeg(const QImage& image)
     return bytes;
 }
 
-// 4:2:0 through libjpeg's own interface, which writes restart markers.
-Bytes encodeJpegWithRestarts(const QImage& image, int restartRows)
-{
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kJpegQuality, TRUE);
-    info.restart_in_rows = restartRows;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPLE*>(image.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(out, out + size);
-    std::free(out); // NOLINT(cppcoreguidelines-no-malloc): jpeg_mem_dest's buffer is the C library's
-    return bytes;
-}
-
 // The picture's file, made once per run in the temporary folder under a name
 // of this process's own, so that runs at the same time keep apart.
 const fs::path& pictureFile(const Picture& picture)
@@ -207,8 +179,9 @@ const fs::path& pictureFile(const Picture& picture)
     if (picture.png) {
         image.save(QString::fromStdString(path.string()), "PNG", kPngQuality);
     } else {
-        const Bytes jpeg = picture.restartRows > 0 ? encodeJpegWithRestarts(image, picture.restartRows)
-                                                   : encodeJpeg(image);
+        const Bytes jpeg = picture.restartRows > 0
+            ? fixtures::encodeJpegWithRestarts(image, 3, 2, 2, picture.restartRows, 0, kJpegQuality)
+            : encodeJpeg(image);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     }

@@ -6,11 +6,6 @@
 
 #include <turbojpeg.h>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include "tests/support/ExifBytes.h"
 
 namespace imglib_test {
@@ -95,44 +90,6 @@ Bytes encodeJpeg(const QImage& image, int quality, int subsampling, bool progres
     Bytes bytes(jpeg, jpeg + size);
     tjFree(jpeg);
     tjDestroy(handle);
-    return bytes;
-}
-
-Bytes encodeJpegWithRestarts(const QImage& image, int components, int horizontal, int vertical,
-    int restartRows, int restartMcus, int quality, JpegCoding coding)
-{
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (components == 3) {
-        info.comp_info[0].h_samp_factor = horizontal;
-        info.comp_info[0].v_samp_factor = vertical;
-    }
-    info.restart_in_rows = restartRows;
-    info.restart_interval = unsigned(restartMcus);
-    info.optimize_coding = coding == JpegCoding::optimisedTables ? TRUE : FALSE;
-    info.arith_code = coding == JpegCoding::arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&info, TRUE);
-    const QImage pixels
-        = image.convertToFormat(components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPLE*>(pixels.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(out, out + size);
-    std::free(out); // NOLINT(cppcoreguidelines-no-malloc): jpeg_mem_dest's buffer is the C library's
     return bytes;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/fixtures/JpegWithRestarts.h"
+
 // Small pictures made at test time: JPEG encodings with and without an EXIF
 // orientation, and headers that claim sizes their data does not have.
 namespace imglib_test {
@@ -22,15 +24,9 @@ QImage checkerboard(int width, int height);
 // `image` encoded by libjpeg-turbo (4:2:0 unless `subsampling` says otherwise),
 // baseline or progressive.
 Bytes encodeJpeg(const QImage& image, int quality = 95, int subsampling = -1, bool progressive = false);
-// `image` encoded through libjpeg's own interface (which can write restart
-// markers, TurboJPEG's cannot): grey (1 component) or colour (3) with luma
-// sampling factors horizontal x vertical, a restart marker every
-// `restartRows` rows of MCUs or every `restartMcus` MCUs (0 and 0: none),
-// with the standard Huffman tables, tables made for the picture, or
-// arithmetic coding.
-enum class JpegCoding { standardTables, optimisedTables, arithmetic };
-Bytes encodeJpegWithRestarts(const QImage& image, int components, int horizontal, int vertical,
-    int restartRows, int restartMcus, int quality = 90, JpegCoding coding = JpegCoding::standardTables);
+// JPEGs with restart markers, as the benchmarks write them too.
+using fixtures::encodeJpegWithRestarts;
+using fixtures::JpegCoding;
 // The one-pass decode of `jpeg` by TurboJPEG's own decoder (a null image
 // where it cannot read the header; what it decoded of a damaged file).
 QImage decodedInOnePass(const Bytes& jpeg);
