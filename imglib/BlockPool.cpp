@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "imglib/FileBuffers.h"
 #include "imglib/PageMemory.h"
 
 namespace imglib {
@@ -48,6 +49,12 @@ bool BlockPool::isBlock(const PackedDib* dib)
 {
     std::lock_guard lock(mutex_);
     return dib != nullptr && live_.count(dib) != 0;
+}
+
+bool BlockPool::hasLiveBlocks()
+{
+    std::lock_guard lock(mutex_);
+    return !live_.empty();
 }
 
 bool BlockPool::fits(const Prefix* spare, std::size_t bytes)
@@ -126,6 +133,8 @@ void BlockPool::release(PackedDib* dib)
         unmap(unmapped);
     if (block != nullptr)
         unmap(block);
+    if (!hasLiveBlocks())
+        dropSpareFileBuffer();
 }
 
 std::size_t BlockPool::spareBytes()

@@ -62,6 +62,8 @@ public:
 
     // Unmaps the spare block, if any.
     void dropSpare();
+    // True while any block from acquire() is not released.
+    bool hasLiveBlocks();
 
     // Makes every block from now on in `memory` (null: anonymous mappings).
     // Set it once, before any block is made; it must outlive every block.

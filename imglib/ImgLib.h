@@ -74,7 +74,9 @@
 // data runs out early costs what it wrote, not the size it claimed. Besides
 // the block a load holds the decoder's working memory, and the file's bytes
 // only for formats whose decoder needs them whole (in a mapping of their
-// own, returned when the load ends); each reader's header says which.
+// own, returned when the load ends, or kept as the one spare file buffer
+// for the next file while blocks are live, up to 64 MiB, and returned with
+// the last of them); each reader's header says which.
 //
 // Threads: every operation may be called from any thread; the last error is
 // kept per thread, and the spare block is shared under a lock.

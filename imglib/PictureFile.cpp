@@ -7,14 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "imglib/FileBuffers.h"
 #include "imglib/ImgLib.h"
-#include "imglib/PageMemory.h"
 
 namespace imglib {
 
 void FileBytesRelease::operator()(std::uint8_t* data) const
 {
-    unmapPages(data, bytes);
+    releaseFileBuffer(data, mappedBytes);
 }
 
 PictureFile::~PictureFile()
@@ -89,10 +89,11 @@ int PictureFile::readAll(FileBytes& out)
     if (lseek(fd_, 0, SEEK_SET) != 0)
         return kImgLibBadArgument;
     position_ = 0;
-    auto* buffer = static_cast<std::uint8_t*>(mapPages(size_));
+    std::size_t mapped = 0;
+    std::uint8_t* buffer = acquireFileBuffer(size_, mapped);
     if (buffer == nullptr)
         return kImgLibOutOfMemory;
-    FileBytes bytes { decltype(FileBytes::data)(buffer, FileBytesRelease { size_ }), 0 };
+    FileBytes bytes { decltype(FileBytes::data)(buffer, FileBytesRelease { mapped }), 0 };
     const long long got = read(buffer, size_);
     if (got < 0)
         return kImgLibBadArgument;

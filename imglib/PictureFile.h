@@ -6,15 +6,16 @@
 
 namespace imglib {
 
-// Releases a FileBytes buffer back to the system.
+// Gives a FileBytes buffer back (releaseFileBuffer).
 struct FileBytesRelease {
-    std::size_t bytes = 0;
+    std::size_t mappedBytes = 0;
     void operator()(std::uint8_t* data) const;
 };
 
 // The whole content of one picture file, read once into memory. The buffer is
-// its own mapping, returned to the system when the bytes go, so that no file
-// leaves its size behind in the heap.
+// page memory of its own (acquireFileBuffer), returned to the system when the
+// bytes go or kept as the one spare file buffer, so that no file leaves its
+// size behind in the heap.
 struct FileBytes {
     std::unique_ptr<std::uint8_t[], FileBytesRelease> data;
     std::size_t size = 0;

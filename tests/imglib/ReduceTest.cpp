@@ -9,6 +9,7 @@
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
 #include "imglib/BlockPool.h"
+#include "imglib/FileBuffers.h"
 
 namespace {
 
@@ -196,6 +197,27 @@ TEST_F(ReduceTest, ReleasingTheLastBlockKeepsNoSpare)
     ASSERT_GT(imglib::BlockPool::instance().spareBytes(), 0u);
     next.reset();
     EXPECT_EQ(imglib::BlockPool::instance().spareBytes(), 0u);
+}
+
+// A JPEG is read from a buffer of the whole file, kept for the next file
+// only while a picture is live: with the last one it goes too, and a read
+// that makes no picture keeps none.
+TEST_F(ReduceTest, TheFileBufferIsKeptOnlyWhilePicturesAreLive)
+{
+    const Bytes jpeg = encodeJpeg(photoLike(600, 400));
+    const auto photo = dir.write("photo.jpg", jpeg);
+    const auto broken = dir.write("broken.jpg", Bytes(jpeg.begin(), jpeg.begin() + 200));
+    EXPECT_EQ(readDib(broken), nullptr);
+    EXPECT_EQ(imglib::spareFileBufferBytes(), 0u);
+    imglib::DibPtr shown = readDib(photo);
+    ASSERT_TRUE(shown);
+    EXPECT_GE(imglib::spareFileBufferBytes(), jpeg.size());
+    imglib::DibPtr next = readDib(photo);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(dibToImage(next.get()), dibToImage(shown.get()));
+    shown.reset();
+    next.reset();
+    EXPECT_EQ(imglib::spareFileBufferBytes(), 0u);
 }
 
 // Threads reading and releasing at once share the one spare block; each
