@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <system_error>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "imglib/JpegIndexedStrip.h"
 #include "imglib/JpegStripSource.h"
 #include "imglib/JpegStrips.h"
+#include "imglib/WorkThread.h"
 
 namespace imglib {
 
@@ -190,23 +192,29 @@ bool decodeStripRows(const StripDecode& decode, const StripJob& job, RowLane& la
     return whole;
 }
 
+// A strip that cannot have its buffers is not decoded: the caller then
+// decodes the picture in one pass.
 void decodeStrip(const StripDecode& decode, StripJob& job)
 {
-    std::vector<std::uint8_t> scratch(decode.rowBytes);
-    RowLane lane(*decode.sink);
-    if (decode.index != nullptr) {
-        // A strip of an indexed file is a JPEG of its own, its data shifted:
-        // made here, on the strip's thread.
-        const std::vector<std::uint8_t> own = jpegOfIndexedStrip(decode.jpeg, *decode.index, job.strip);
-        job.decoded
-            = decodeStripRows(decode, job, lane, scratch.data(), [&own](jpeg_decompress_struct& info) {
-                  jpeg_mem_src(&info, own.data(), static_cast<unsigned long>(own.size()));
-              });
-        return;
+    try {
+        std::vector<std::uint8_t> scratch(decode.rowBytes);
+        RowLane lane(*decode.sink);
+        if (decode.index != nullptr) {
+            // A strip of an indexed file is a JPEG of its own, its data
+            // shifted: made here, on the strip's thread.
+            const std::vector<std::uint8_t> own = jpegOfIndexedStrip(decode.jpeg, *decode.index, job.strip);
+            job.decoded
+                = decodeStripRows(decode, job, lane, scratch.data(), [&own](jpeg_decompress_struct& info) {
+                      jpeg_mem_src(&info, own.data(), static_cast<unsigned long>(own.size()));
+                  });
+            return;
+        }
+        JpegStripSource source(decode.jpeg, *decode.map, job.bytes);
+        job.decoded = decodeStripRows(decode, job, lane, scratch.data(),
+            [&source](jpeg_decompress_struct& info) { source.attach(info); });
+    } catch (const std::bad_alloc&) {
+        job.decoded = false;
     }
-    JpegStripSource source(decode.jpeg, *decode.map, job.bytes);
-    job.decoded = decodeStripRows(
-        decode, job, lane, scratch.data(), [&source](jpeg_decompress_struct& info) { source.attach(info); });
 }
 
 // The cores this process may run on (its affinity, as a container or
@@ -233,19 +241,18 @@ unsigned stripThreads(const PictureShape& shape)
 // limited) runs here too.
 void runStripJobs(const StripDecode& decode, std::vector<StripJob>& jobs)
 {
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<WorkThread>> threads;
     std::vector<StripJob*> here { &jobs.front() };
     for (std::size_t i = 1; i < jobs.size(); ++i) {
-        try {
-            threads.emplace_back(decodeStrip, std::cref(decode), std::ref(jobs[i]));
-        } catch (const std::system_error&) {
-            here.push_back(&jobs[i]);
-        }
+        StripJob* job = &jobs[i];
+        auto thread = std::make_unique<WorkThread>([&decode, job] { decodeStrip(decode, *job); });
+        if (thread->started())
+            threads.push_back(std::move(thread));
+        else
+            here.push_back(job);
     }
     for (StripJob* job : here)
         decodeStrip(decode, *job);
-    for (std::thread& thread : threads)
-        thread.join();
 }
 
 // Decodes a JPEG whose restart intervals begin its rows of MCUs, or one
