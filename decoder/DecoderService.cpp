@@ -20,6 +20,7 @@
 #include "imglib/BlockPool.h"
 #include "imglib/DecodeProtocol.h"
 #include "imglib/DibBlock.h"
+#include "imglib/FileBuffers.h"
 
 namespace decoder {
 
@@ -127,6 +128,8 @@ bool handleMessage(DecodeFunction decode, SharedBlocks& blocks, bool& broken)
         broken = !applySettings(message.settings, fd);
     } else if (got == long(sizeof message.returned) && magic == imglib::kDecodeReturnMagic && fd < 0) {
         blocks.returned(message.returned.loan, message.returned.lastHeld != 0);
+        if (message.returned.lastHeld != 0)
+            imglib::dropSpareFileBuffer();
     } else {
         broken = got != 0;
     }

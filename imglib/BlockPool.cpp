@@ -51,10 +51,10 @@ bool BlockPool::isBlock(const PackedDib* dib)
     return dib != nullptr && live_.count(dib) != 0;
 }
 
-bool BlockPool::hasLiveBlocks()
+bool BlockPool::keepsFileSpare()
 {
     std::lock_guard lock(mutex_);
-    return !live_.empty();
+    return !live_.empty() || memory_ != nullptr;
 }
 
 bool BlockPool::fits(const Prefix* spare, std::size_t bytes)
@@ -133,7 +133,7 @@ void BlockPool::release(PackedDib* dib)
         unmap(unmapped);
     if (block != nullptr)
         unmap(block);
-    if (!hasLiveBlocks())
+    if (!keepsFileSpare())
         dropSpareFileBuffer();
 }
 

@@ -62,8 +62,11 @@ public:
 
     // Unmaps the spare block, if any.
     void dropSpare();
-    // True while any block from acquire() is not released.
-    bool hasLiveBlocks();
+    // True while the spare file buffer (FileBuffers.h) is worth keeping:
+    // blocks are live, or blocks come from a BlockMemory (the decoder
+    // helper, which releases each block as it hands it over, and drops the
+    // spare itself once the program holds none of its pictures).
+    bool keepsFileSpare();
 
     // Makes every block from now on in `memory` (null: anonymous mappings).
     // Set it once, before any block is made; it must outlive every block.

@@ -24,9 +24,11 @@ struct Spare {
     std::size_t mappedBytes = 0;
 };
 
+// Never destroyed: a block released while the process exits (a static
+// holder) still finds it.
 Spare& spare()
 {
-    static Spare theSpare;
+    static Spare& theSpare = *new Spare;
     return theSpare;
 }
 
@@ -62,7 +64,7 @@ void releaseFileBuffer(std::uint8_t* buffer, std::size_t mappedBytes)
 {
     if (buffer == nullptr)
         return;
-    if (mappedBytes <= kMaxSpareFileBytes && BlockPool::instance().hasLiveBlocks()) {
+    if (mappedBytes <= kMaxSpareFileBytes && BlockPool::instance().keepsFileSpare()) {
         std::lock_guard lock(spare().mutex);
         std::swap(buffer, spare().buffer);
         std::swap(mappedBytes, spare().mappedBytes);

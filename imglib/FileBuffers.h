@@ -9,8 +9,8 @@ namespace imglib {
 // While a block is live (a show is on) the last buffer given back is kept
 // as the spare and serves the next file it fits, so that reading the next
 // picture neither maps nor faults in fresh pages; the spare goes back to the
-// system with the last live block (BlockPool), and is never kept over
-// kMaxSpareFileBytes.
+// system with the last live block (BlockPool::keepsFileSpare says when), and
+// is never kept over kMaxSpareFileBytes.
 inline constexpr std::size_t kMaxSpareFileBytes = std::size_t(64) << 20;
 
 // A buffer of at least `bytes` bytes, its contents unspecified, with the size
