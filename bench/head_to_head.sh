@@ -31,6 +31,9 @@
 #   H2H_KEY_CYCLES  Enter, Backspace, Enter cycles per keys run (default 5)
 #   H2H_SETTLE      seconds a slide is left before the next key (default 1.5):
 #                   time for a program that reads ahead to do so
+#   H2H_BASELINE    another build of Lumaro (its executable), played as one
+#                   more program, "baseline", to measure a change against in
+#                   the same run
 set -uo pipefail
 
 lumaro=$(realpath "$1")
@@ -49,7 +52,10 @@ peers=()
 for peer in ${H2H_PEERS:-feh nsxiv}; do
     if command -v "$peer" >/dev/null; then peers+=("$peer"); else echo "left out: $peer is not installed" >&2; fi
 done
-programs=(lumaro "${peers[@]}")
+baseline=
+[ -n "${H2H_BASELINE:-}" ] && baseline=$(realpath "$H2H_BASELINE")
+programs=(lumaro ${baseline:+baseline} "${peers[@]}")
+is_lumaro() { [ "$1" = lumaro ] || [ "$1" = baseline ]; }
 
 all_cases=("${first_sets[@]}" "${second_sets[@]}" keys delay1 waiting)
 cases=("${all_cases[@]}")
@@ -102,11 +108,11 @@ program_pid=
 start_program() {
     local program=$1 set=$2 delay=$3
     case "$program" in
-        lumaro)
+        lumaro | baseline)
             [ "$delay" = rest ] && delay=$longest_delay
             mkdir -p "$work/show"
             set_pictures "$set" | write_show "$work/show/lumaro.dst" "$delay"
-            start_lumaro "$lumaro" "$work/show"
+            if [ "$program" = lumaro ]; then start_lumaro "$lumaro" "$work/show"; else start_lumaro "$baseline" "$work/show"; fi
             program_pid=$lumaro_pid
             started_ms=$(now_ms)
             xdotool key s
@@ -173,7 +179,7 @@ run_delay0() {
     total=$(tree_hwm_kib "$program_pid")
     shared=$(helpers_shared_kib "$program_pid")
     stop_program
-    [ "$program" = lumaro ] && [ -n "$(first_key)" ] && start=$(first_key)
+    is_lumaro "$program" && [ -n "$(first_key)" ] && start=$(first_key)
     first=$(awk -v a="$(arrival 1)" -v s="$start" 'BEGIN { printf "%.0f", a - s }')
     steps=$(advanced "$(set_count "$set")")
     span=$(awk -v a="$(arrival 1)" -v b="$(last_arrival)" -v n="$steps" 'BEGIN { printf "%.1f", (b - a) / n }')
@@ -202,7 +208,8 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 # The 24-megapixel JPEGs at rest, stepped with real keys: each cycle goes to
 # a slide not shown before, back, and on again to it.
 key_for() { # program, next or previous
-    case "$1:$2" in lumaro:next) echo Return ;; lumaro:previous) echo BackSpace ;; *:next) echo Right ;; *) echo Left ;; esac
+    case "$1:$2" in lumaro:next | baseline:next) echo Return ;; lumaro:previous | baseline:previous) echo BackSpace ;;
+        *:next) echo Right ;; *) echo Left ;; esac
 }
 run_keys() {
     local program=$1 set=jpeg24 round=$2 cycle key
