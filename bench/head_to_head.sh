@@ -14,7 +14,9 @@
 #     holds that delay) over H2H_SLIDES slides after the first (6 of the
 #     100-megapixel set); the first slide, Lumaro's from its S key reaching
 #     the server, the peers' from their start; and the peak resident memory
-#     (VmHWM) of that run, the program's and its helper processes' summed;
+#     (VmHWM) of that run, the program's and its helper processes' summed,
+#     beside the highest Pss of them together, sampled every 50 ms (a page
+#     both map counted once);
 #   - keys: a show of the 24-megapixel JPEGs at rest (Lumaro at its longest
 #     delay, feh without a slide-show delay), stepped by real keys: the time
 #     from the key reaching the server to the slide on the screen, for Enter
@@ -79,7 +81,9 @@ longest_delay=999
 
 peer_pid=
 watch_pid=
+pss_pid=
 cleanup() {
+    stop_process "$pss_pid"
     stop_process "$watch_pid"
     stop_process "$lumaro_pid"
     stop_process "$peer_pid"
@@ -169,15 +173,19 @@ run_delay0() {
     [ "$set" = jpeg100 ] && timed=6
     start_watch "$((timed + 1))" 600
     start_program "$program" "$set" 0
+    sample_pss_peak "$program_pid" "$work/pss" &
+    pss_pid=$!
     if ! wait "$watch_pid"; then
         echo "$program on $set: the slides did not all arrive" >&2
         stop_program
         return
     fi
-    local own total shared first span steps start=$started_ms
+    local own total shared pss first span steps start=$started_ms
     own=$(status_kib "$program_pid" VmHWM)
     total=$(tree_hwm_kib "$program_pid")
     shared=$(helpers_shared_kib "$program_pid")
+    stop_process "$pss_pid"
+    pss=$(cat "$work/pss")
     stop_program
     is_lumaro "$program" && [ -n "$(first_key)" ] && start=$(first_key)
     first=$(awk -v a="$(arrival 1)" -v s="$start" 'BEGIN { printf "%.0f", a - s }')
@@ -188,8 +196,9 @@ run_delay0() {
     record "$program $set peak_mib $round $(mib "$total")"
     record "$program $set helper_peak_mib $round $(mib "$((total - own))")"
     record "$program $set helper_shared_mib $round $(mib "$shared")"
-    printf '  %-7s %-16s %8s ms a slide, first %6s ms, peak %s KiB (helpers %s KiB, %s KiB of it shared now)\n' \
-        "$program" "$set" "$span" "$first" "$total" "$((total - own))" "$shared"
+    record "$program $set pss_peak_mib $round $(mib "$pss")"
+    printf '  %-7s %-16s %8s ms a slide, first %6s ms, peak %s KiB (helpers %s KiB, %s KiB of it shared now; Pss %s KiB)\n' \
+        "$program" "$set" "$span" "$first" "$total" "$((total - own))" "$shared" "$pss"
 }
 # What the helpers hold now in file and shared-memory pages (the libraries'
 # code, the block handed over): pages the program may hold too, so that the
@@ -365,6 +374,7 @@ echo "$rule---|"
 for set in "${played_sets[@]}"; do summary_row "$(set_label "$set"), ms per slide at delay 0" "$set" per_slide_ms "" yes; done
 for set in "${played_sets[@]}"; do summary_row "first $(set_label "$set") slide, ms" "$set" first_ms "" yes; done
 for set in "${played_sets[@]}"; do summary_row "peak RSS, $(set_label "$set") show" "$set" peak_mib " MiB" yes; done
+for set in "${played_sets[@]}"; do summary_row "peak Pss, $(set_label "$set") show" "$set" pss_peak_mib " MiB" yes; done
 for set in "${played_sets[@]}"; do summary_row "of which helpers, $(set_label "$set") show" "$set" helper_peak_mib " MiB" no; done
 for set in "${played_sets[@]}"; do
     summary_row "helpers' file and shared pages at the end, $(set_label "$set") show" "$set" helper_shared_mib " MiB" no
