@@ -13,11 +13,14 @@
 // has taken a key press from any keyboard (XInput 2 raw events on the root
 // window, whichever window has the focus), so a key sent with xdotool is
 // timed from the moment it reached the server, not from the start of the
-// process that sent it. Both are read once per polling round (well under a
-// millisecond each on an idle machine). Ends after COUNT arrivals (exit 0) or
+// process that sent it: TIME is the server's own stamp (whole milliseconds)
+// on the wall clock. An arrival is timed when a polling round sees it (well
+// under a millisecond apart on an idle machine; later, never earlier, when
+// the watcher waits for a processor). Ends after COUNT arrivals (exit 0) or
 // after TIMEOUT_S seconds (exit 1). The display is $DISPLAY.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
@@ -109,8 +113,54 @@ private:
     Visual* visual_ = nullptr;
 };
 
+// The X server's clock, in which its events are stamped (milliseconds), on
+// the wall clock: a property of a window of ours is changed and the time of
+// its PropertyNotify read, a few times, and the probe with the shortest round
+// trip kept.
+class ServerClock {
+public:
+    void probe(Display* display)
+    {
+        XSetWindowAttributes attributes {};
+        attributes.event_mask = PropertyChangeMask;
+        const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0,
+            CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &attributes);
+        const Atom property = XInternAtom(display, "SLIDE_WATCH_PROBE", False);
+        double shortestTrip = 1e9;
+        for (int i = 0; i < kProbes; ++i) {
+            const long value = i;
+            const double sent = wallMilliseconds();
+            XChangeProperty(display, window, property, XA_INTEGER, 32, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(&value), 1);
+            XEvent event {};
+            XWindowEvent(display, window, PropertyChangeMask, &event);
+            const double received = wallMilliseconds();
+            if (received - sent < shortestTrip) {
+                shortestTrip = received - sent;
+                wallAtProbe_ = (sent + received) / 2;
+                serverAtProbe_ = event.xproperty.time;
+            }
+        }
+        XDestroyWindow(display, window);
+    }
+
+    // The wall-clock milliseconds of a server time; the difference is taken
+    // modulo 2^32, as the server's clock wraps.
+    double wall(Time server) const
+    {
+        return wallAtProbe_ + double(std::int32_t(std::uint32_t(server) - std::uint32_t(serverAtProbe_)));
+    }
+
+private:
+    static constexpr int kProbes = 20;
+    double wallAtProbe_ = 0;
+    Time serverAtProbe_ = 0;
+};
+
 // The key presses the server takes from any keyboard, as XInput 2 raw
-// events on the root window: they come whichever window has the focus.
+// events on the root window: they come whichever window has the focus. Each
+// is timed by the server's own stamp, so a watcher that is slow to read its
+// events on a busy machine still times it where the server took it.
 class KeyPresses {
 public:
     // False when the server has no XInput 2.
@@ -125,6 +175,7 @@ public:
         int minor = 0;
         if (XIQueryVersion(display, &major, &minor) != Success)
             return false;
+        clock_.probe(display);
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawKeyPress);
         XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
@@ -144,7 +195,8 @@ public:
                 || !XGetEventData(display_, &cookie))
                 continue;
             if (cookie.evtype == XI_RawKeyPress) {
-                std::printf("key %.3f\n", wallMilliseconds());
+                const auto* press = static_cast<const XIRawEvent*>(cookie.data);
+                std::printf("key %.3f\n", clock_.wall(press->time));
                 std::fflush(stdout);
             }
             XFreeEventData(display_, &cookie);
@@ -154,6 +206,7 @@ public:
 private:
     Display* display_ = nullptr;
     int opcode_ = 0;
+    ServerClock clock_;
 };
 
 // The index of the colour every point shows, or -1 when they disagree or
