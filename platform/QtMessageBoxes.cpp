@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/KeyboardRefusal.h"
 #include "platform/QtEventPump.h"
 
 namespace platform {
@@ -142,10 +143,11 @@ private:
 // Runs the box until it is answered. Over a full-screen window (a running
 // show) the box leaves the keyboard with that window and is handed its keys:
 // a window manager lowers a full-screen window below its panels as soon as
-// another window, the box included, takes the keyboard. Such a box refuses
-// the keyboard and is no window-manager modal, either of which would make a
-// manager give it the keyboard; nothing else of the program takes input while
-// a show runs. Its buttons still take clicks.
+// another window, the box included, takes the keyboard or is activated. Such
+// a box refuses the keyboard in the window system's terms and is no
+// window-manager modal, either of which would make a manager activate it;
+// nothing else of the program takes input while a show runs. Its buttons
+// still take clicks.
 void runBox(AnswerBox& box, QWidget* owner)
 {
     if (!owner || !owner->isFullScreen()) {
@@ -153,8 +155,8 @@ void runBox(AnswerBox& box, QWidget* owner)
         return;
     }
     box.setWindowModality(Qt::NonModal);
-    box.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     box.setAttribute(Qt::WA_ShowWithoutActivating);
+    refuseKeyboard(box);
     const KeysToTheBox keys(*owner, box);
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);

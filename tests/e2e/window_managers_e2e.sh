@@ -57,13 +57,17 @@ make_show() {
         >"$work/show/lumaro.dst"
 }
 
-# The rows the box's frame takes, as FIRST-LAST.
+# The rows the box and its frame take, as FIRST-LAST: the window's own rows
+# and the frame's extents above and below it (_NET_FRAME_EXTENTS).
 question_rows() {
-    local id
+    local id y h extents
     id=$(question_window) || return 1
-    xwininfo -id "$id" -frame 2>/dev/null | awk '
-        /Absolute upper-left Y/ { y = $NF } /Height/ { h = $NF }
-        END { if (h) printf "%d-%d\n", y - 40, y + h + 40 }'
+    y=$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left Y/ { print $NF }')
+    h=$(xwininfo -id "$id" 2>/dev/null | awk '/Height/ { print $NF }')
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+    [ -n "$y" ] && [ -n "$h" ] || return 1
+    awk -v y="$y" -v h="$h" -v e="${extents:-0, 0, 0, 0}" \
+        'BEGIN { split(e, x, ", "); printf "%d-%d\n", y - x[3], y + h - 1 + x[4] }'
 }
 
 check_cover() { # window manager
@@ -85,16 +89,8 @@ check_cover() { # window manager
     local box
     box=$(question_rows)
     rows=$(uncovered_rows "$work/$wm-question.png" "$box")
-    if [ "$rows" = 0 ]; then
-        pass "$wm: with the question up, every row away from it is still the picture"
-    elif [ "$wm" = icewm ]; then
-        # IceWM shows its task bar over a full-screen window while a dialog
-        # stands over it, although the show keeps the keyboard: measured,
-        # not held.
-        echo "note: icewm: with the question up, $rows rows away from it (rows $box) are not the picture"
-    else
-        fail "$wm: with the question up, $rows rows away from it (rows $box) are not the picture"
-    fi
+    [ "$rows" = 0 ] && pass "$wm: with the question up, every row away from it is still the picture" \
+        || fail "$wm: with the question up, $rows rows away from it (rows $box) are not the picture"
     xdotool key n
     wait_for 50 main_visible && pass "$wm: No ends the show, the main window back" \
         || fail "$wm: the main window did not come back after No"
