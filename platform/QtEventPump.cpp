@@ -8,6 +8,7 @@
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -35,9 +36,6 @@ constexpr std::int64_t kLastStretchMs = 32;
 constexpr std::int64_t kEarlyShare = 64; // the first stretch ends 1/64 of the time early
 // QTimer takes its interval as an int: a longer time-out is slept in pieces.
 constexpr std::int64_t kLongestTimerMs = std::numeric_limits<int>::max();
-// How long keys left at a pump's end wait for a window to take the focus
-// before they go to the widgets they were typed at.
-constexpr int kFocusWaitMs = 1000;
 
 std::int64_t firstStretchOf(std::int64_t leftMs)
 {
@@ -104,6 +102,22 @@ KeyOrigin originOf(QObject* receiver, const QKeyEvent& key)
         key.nativeVirtualKey(), key.nativeModifiers(), key.text(), key.isAutoRepeat() };
 }
 
+// Whether a key sent to this object reaches no one: its window is hidden.
+bool inHiddenWindow(const QObject* receiver)
+{
+    if (const auto* window = qobject_cast<const QWindow*>(receiver))
+        return !window->isVisible();
+    if (const auto* widget = qobject_cast<const QWidget*>(receiver))
+        return !widget->window()->isVisible();
+    return false;
+}
+
+bool visibleFocusWindow()
+{
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus && focus->isVisible();
+}
+
 } // namespace
 
 class QtEventPump::Impl : public QObject {
@@ -140,12 +154,15 @@ private:
     void deliverPending();
     WaitResult sleep(Clock::time_point deadline, std::uint32_t mask, int fd);
     void sleepUntilWokenOrFired(QEventLoop& loop, const bool& woken, const bool& fired);
+    bool holdForFocus(QObject* watched, QKeyEvent* key);
     void forwardLeftoverKeys();
     void deliverAwaiting();
 
     std::deque<Entry> queue_;
-    std::deque<Entry> awaitingFocus_; // left by the outermost pump, not yet posted
-    QTimer focusWait_;
+    // From the outermost pump's end until a window takes the keyboard: the
+    // keys it left and those typed at its window since, not yet posted.
+    bool awaitingFocus_ = false;
+    std::deque<Entry> awaitingKeys_;
     std::optional<Entry> lastPeeked_; // the message dispatchMessage may deliver
     std::uint32_t unseen_ = 0; // wake classes arrived since the queue was examined
     std::vector<Sleep*> sleeps_;
@@ -158,12 +175,9 @@ private:
 QtEventPump::Impl::Impl()
 {
     QCoreApplication::instance()->installEventFilter(this);
-    focusWait_.setSingleShot(true);
-    focusWait_.setInterval(kFocusWaitMs);
-    connect(&focusWait_, &QTimer::timeout, this, [this] { deliverAwaiting(); });
     // Queued: the window's widgets take their focus after the window has.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
-        if (window && !awaitingFocus_.empty())
+        if (window && awaitingFocus_)
             QMetaObject::invokeMethod(
                 this, [this] { deliverAwaiting(); }, Qt::QueuedConnection);
     });
@@ -180,6 +194,8 @@ bool QtEventPump::Impl::eventFilter(QObject* watched, QEvent* event)
     }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && capturing())
         return capture(watched, static_cast<QKeyEvent*>(event));
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && awaitingFocus_)
+        return holdForFocus(watched, static_cast<QKeyEvent*>(event));
     if (processingDepth_ > 0) {
         const std::uint32_t wakeClass = wakeClassOf(type);
         if (wakeClass != 0)
@@ -197,6 +213,18 @@ bool QtEventPump::Impl::capture(QObject* watched, QKeyEvent* key)
         return true;
     queue_.push_back(Entry { keyMessageOf(*key), originOf(watched, *key) });
     arrive(wake::kKey);
+    return true;
+}
+
+// Keys the window system still sends to the window a pump read keys for,
+// after that window has gone, were typed before the next window took the
+// keyboard: they wait for it with the keys the pump left.
+bool QtEventPump::Impl::holdForFocus(QObject* watched, QKeyEvent* key)
+{
+    if (!inHiddenWindow(watched))
+        return false;
+    key->accept();
+    awaitingKeys_.push_back(Entry { keyMessageOf(*key), originOf(watched, *key) });
     return true;
 }
 
@@ -352,11 +380,13 @@ void QtEventPump::Impl::dispatch(const Message& message)
 // this pump began: they are its first.
 void QtEventPump::Impl::begin()
 {
-    if (pumpDepth_++ == 0 && !awaitingFocus_.empty()) {
-        focusWait_.stop();
-        queue_.insert(queue_.begin(), std::make_move_iterator(awaitingFocus_.begin()),
-            std::make_move_iterator(awaitingFocus_.end()));
-        awaitingFocus_.clear();
+    if (pumpDepth_++ == 0 && awaitingFocus_) {
+        awaitingFocus_ = false;
+        if (awaitingKeys_.empty())
+            return;
+        queue_.insert(queue_.begin(), std::make_move_iterator(awaitingKeys_.begin()),
+            std::make_move_iterator(awaitingKeys_.end()));
+        awaitingKeys_.clear();
         arrive(wake::kKey);
     }
 }
@@ -391,40 +421,35 @@ void QtEventPump::Impl::end()
 
 // The main loop hands a key to the focus widget of the window that has the
 // keyboard, and its shortcuts see it first. A pump ends as the window it read
-// keys for goes away (the show's backdrop); the keys wait for the next window
-// to take the focus (the main window coming back), and go to the widgets they
-// were typed at if none does in time.
+// keys for goes away (the show's backdrop); until the next window takes the
+// keyboard (the main window coming back, however long its window manager
+// takes), the keys the pump left and those still typed at the gone window
+// wait for it.
 void QtEventPump::Impl::forwardLeftoverKeys()
 {
     lastPeeked_.reset();
     for (Entry& entry : queue_) {
         if (entry.origin)
-            awaitingFocus_.push_back(std::move(entry));
+            awaitingKeys_.push_back(std::move(entry));
     }
     queue_.clear();
     unseen_ = 0;
-    if (awaitingFocus_.empty())
-        return;
-    const QWindow* focus = QGuiApplication::focusWindow();
-    if (focus && focus->isVisible())
+    awaitingFocus_ = true;
+    if (visibleFocusWindow())
         deliverAwaiting();
-    else
-        focusWait_.start();
 }
 
 // Posted, not sent: a key that starts a show (S) is delivered first, and the
 // keys after it reach that show's pump, in order.
 void QtEventPump::Impl::deliverAwaiting()
 {
-    focusWait_.stop();
     QObject* focus = QGuiApplication::focusObject();
-    for (const Entry& entry : awaitingFocus_) {
-        const QWindow* window = QGuiApplication::focusWindow();
-        QObject* receiver = focus && window && window->isVisible() ? focus : entry.origin->receiver.data();
-        if (receiver)
-            QCoreApplication::postEvent(receiver, entry.origin->makeEvent());
-    }
-    awaitingFocus_.clear();
+    if (!focus || !visibleFocusWindow())
+        return;
+    awaitingFocus_ = false;
+    for (const Entry& entry : awaitingKeys_)
+        QCoreApplication::postEvent(focus, entry.origin->makeEvent());
+    awaitingKeys_.clear();
 }
 
 QtEventPump::QtEventPump()

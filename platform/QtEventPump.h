@@ -32,10 +32,11 @@ namespace platform {
 // order, to the focus widget of the window that has the keyboard, so that its
 // shortcuts see them first. When the pump's end leaves no window with the
 // keyboard (the window it read keys for has just gone), they wait for the next
-// window to take it, for a second at most, and then go to the widgets they
-// were typed at; a pump that begins meanwhile reads them first. Those a nested
-// pump leaves stay queued for the enclosing one, in order, and count as input
-// not yet seen by its next wait.
+// window to take it, however long that takes, and so do the keys the window
+// system still sends to hidden windows meanwhile (typed at the gone window
+// before it went); a pump that begins meanwhile reads them first. Those a
+// nested pump leaves stay queued for the enclosing one, in order, and count as
+// input not yet seen by its next wait.
 class QtEventPump : public EventPump {
 public:
     QtEventPump();

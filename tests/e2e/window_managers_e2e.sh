@@ -135,15 +135,18 @@ black_before_first_slide() {
     printf '[Settings]\nname=e2e\ndelay=30\nloop=1\ndisplay name=0\n\n[ImageFiles]\nslow.png\n' >"$work/show/lumaro.dst"
     focus_main
     xdotool key F8
-    local grabs=0 black=0 other=""
+    # The backdrop is up for a fraction of a second before the first slide:
+    # each look is one grab and one reading of it, and the first starts as
+    # soon as the main window is gone.
+    wait_for 100 main_unmapped || { fail "openbox: F8 started no show of the slow picture"; return 1; }
+    local grabs=0 black=0 other="" colours centre
     for _ in $(seq 40); do
-        main_hidden || { sleep 0.05; continue; }
         grab_screen "$work/early.png"
-        local colours
-        colours=$(convert "$work/early.png" -format '%k' info:)
-        showing_other_than "#000000" && break
+        read -r colours centre < <(convert "$work/early.png" -depth 8 \
+            -format "%k %[hex:p{$((screen_width / 2)),$((screen_height / 2))}]\n" info:)
+        [ "$centre" != 000000 ] && [ "$colours" != 1 ] && break
         grabs=$((grabs + 1))
-        if [ "$colours" = 1 ] && [ "$(colour_at 0 0)" = "#000000" ]; then
+        if [ "$colours" = 1 ] && [ "$centre" = 000000 ]; then
             black=$((black + 1))
         else
             other="$colours colours"
@@ -155,21 +158,45 @@ black_before_first_slide() {
     # The show loops (the panel keeps the settings it was started with): the
     # picture is decoded again now. An S typed right after the Esc that stops
     # the show reaches the main window's accelerators once it is back, and
-    # starts the next show.
+    # starts the next show, however long the window manager takes to give
+    # the main window the keyboard. Both keys go to the backdrop.
+    local backdrop
+    backdrop=$(backdrop_window) && wait_for 50 has_keyboard "$backdrop" \
+        || { fail "openbox: the backdrop never had the keyboard"; return 1; }
+    watch_main_window
     xdotool key Escape s
-    local next_show=1
-    for _ in $(seq 80); do
-        main_hidden && backdrop_window >/dev/null && { next_show=0; break; }
-        sleep 0.1
-    done
-    [ "$next_show" = 0 ] && pass "openbox: S typed right after Esc starts the next show" \
+    # The main window comes back, maybe only for an instant, and goes again.
+    wait_for 100 main_shown_then_hidden && wait_for 50 backdrop_window >/dev/null \
+        && pass "openbox: S typed right after Esc starts the next show" \
         || fail "openbox: S typed right after Esc started no show"
+    stop_process "$watch_pid"
     # The new backdrop may not have the keyboard yet: the key goes to it.
     local next_backdrop
     next_backdrop=$(backdrop_window) && xdotool windowfocus --sync "$next_backdrop" 2>/dev/null
     xdotool key Escape
     wait_for 50 main_visible || fail "openbox: Esc did not end the show S started"
 }
+
+# Records the main window's maps and unmaps from now on in $work/main.events,
+# as the server reports them: polling could miss a window that is up for an
+# instant. Returns once the recording runs.
+watch_main_window() {
+    stdbuf -oL xev -id "$main_id" -event structure -event property >"$work/main.events" 2>/dev/null &
+    watch_pid=$!
+    wm_pids+=("$watch_pid")
+    xprop -id "$main_id" -f _LUMARO_TEST_MARK 8s -set _LUMARO_TEST_MARK watched
+    wait_for 50 grep -q _LUMARO_TEST_MARK "$work/main.events"
+}
+# Whether the recorded main window was mapped and then unmapped again.
+main_shown_then_hidden() {
+    awk '/^MapNotify/ { mapped = 1 } mapped && /^UnmapNotify/ { found = 1 } END { exit !found }' "$work/main.events"
+}
+
+# Whether the main window is unmapped: cheaper to ask than main_hidden.
+main_unmapped() { ! xwininfo -id "$main_id" 2>/dev/null | grep -q IsViewable; }
+
+# Whether window $1 has the keyboard focus.
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # Waits for a window manager to announce itself on the root window.
 window_manager_runs() {

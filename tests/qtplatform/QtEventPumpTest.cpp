@@ -388,18 +388,22 @@ TEST_F(QtEventPumpTest, KeysReachWidgetsOutsideAPumpAndInOrderAfterIt)
 }
 
 // A show's pump ends as its backdrop goes: the keys it left (an S typed
-// right after the Esc that stopped it) wait for the window that takes the
-// keyboard next, the main window coming back, and reach its shortcuts as the
-// main loop would deliver them.
+// right after the Esc that stopped it) and those the window system still
+// sends to the gone backdrop wait for the window that takes the keyboard next,
+// the main window coming back however late its window manager gives it the
+// keyboard, and reach its shortcuts in order, as the main loop would deliver
+// them.
 TEST_F(QtEventPumpTest, KeysLeftAsTheirWindowGoesReachTheWindowThatTakesTheKeyboardNext)
 {
     InputRecorder& backdrop = shown;
     backdrop.show();
     backdrop.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&backdrop));
-    int started = 0;
-    QShortcut start(QKeySequence(Qt::Key_S), &window);
-    QObject::connect(&start, &QShortcut::activated, [&] { ++started; });
+    std::string typed;
+    QShortcut s(QKeySequence(Qt::Key_S), &window);
+    QObject::connect(&s, &QShortcut::activated, [&] { typed += 's'; });
+    QShortcut t(QKeySequence(Qt::Key_T), &window);
+    QObject::connect(&t, &QShortcut::activated, [&] { typed += 't'; });
 
     pump.beginPump();
     QCoreApplication::postEvent(&backdrop, keyEvent(QEvent::KeyPress, Qt::Key_Escape));
@@ -409,19 +413,22 @@ TEST_F(QtEventPumpTest, KeysLeftAsTheirWindowGoesReachTheWindowThatTakesTheKeybo
     ASSERT_EQ(message.code, vk::kEscape);
     backdrop.hide();
     pump.endPump();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(started, 0) << "no window has taken the keyboard yet";
+    QCoreApplication::postEvent(
+        backdrop.windowHandle(), keyEvent(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t"));
+    // Longer than any fixed wait for the focus would reasonably be.
+    QTest::qWait(1500);
+    EXPECT_EQ(typed, "") << "no window has taken the keyboard yet";
 
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTest::qWait(50);
-    EXPECT_EQ(started, 1) << "the S reached the main window's shortcut";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed.size() == 2; }, 3000));
+    EXPECT_EQ(typed, "st") << "the keys reached the main window's shortcuts, in order";
     EXPECT_TRUE(backdrop.presses.empty());
 }
 
-// Keys no window takes in time go to the widgets they were typed at; a pump
-// that begins before that reads them first.
-TEST_F(QtEventPumpTest, KeysLeftWithNoWindowToTakeThemGoToTheirWidgetsOrTheNextPump)
+// Keys left with no window to take them are the first a pump that begins
+// meanwhile reads; keys typed at windows that stay up still reach them.
+TEST_F(QtEventPumpTest, KeysLeftWithNoWindowToTakeThemGoToTheNextPump)
 {
     shown.show();
     pump.beginPump();
@@ -429,16 +436,17 @@ TEST_F(QtEventPumpTest, KeysLeftWithNoWindowToTakeThemGoToTheirWidgetsOrTheNextP
     QCoreApplication::processEvents();
     shown.hide();
     pump.endPump();
+    QCoreApplication::postEvent(&window, keyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.presses.size(), 1u);
+    EXPECT_EQ(window.presses[0].first, Qt::Key_B);
     pump.beginPump();
     Message message;
     ASSERT_TRUE(pump.peekMessage(message));
     EXPECT_EQ(message.code, unsigned('A'));
-    QCoreApplication::postEvent(&shown, keyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
-    QCoreApplication::processEvents();
+    EXPECT_FALSE(pump.peekMessage(message));
     pump.endPump();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.presses.empty(); }, 3000));
-    ASSERT_EQ(shown.presses.size(), 1u);
-    EXPECT_EQ(shown.presses[0].first, Qt::Key_B);
+    EXPECT_TRUE(shown.presses.empty());
 }
 
 TEST_F(QtEventPumpTest, PumpsNest)
