@@ -159,12 +159,14 @@ black_before_first_slide() {
     # picture is decoded again now. An S typed right after the Esc that stops
     # the show reaches the main window's accelerators once it is back, and
     # starts the next show, however long the window manager takes to give
-    # the main window the keyboard. Both keys go to the backdrop.
+    # the main window the keyboard. Both keys go to the backdrop, typed with
+    # no pause: a key typed once the backdrop is gone and before the main
+    # window has the keyboard goes to no window of the program at all.
     local backdrop
     backdrop=$(backdrop_window) && wait_for 50 has_keyboard "$backdrop" \
         || { fail "openbox: the backdrop never had the keyboard"; return 1; }
     watch_main_window
-    xdotool key Escape s
+    xdotool key --delay 0 Escape s
     # The main window comes back, maybe only for an instant, and goes again.
     wait_for 100 main_shown_then_hidden && wait_for 50 backdrop_window >/dev/null \
         && pass "openbox: S typed right after Esc starts the next show" \
