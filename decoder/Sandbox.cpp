@@ -124,13 +124,72 @@ void confineReading()
     close(int(ruleset));
 }
 
-bool forbid(scmp_filter_ctx filter, int call)
-{
-    return seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, call, 0) == 0;
-}
+// What the decoders call once confined (every decoder over the test pictures
+// and the benchmarks' 24-megapixel ones, whole and fitted, in the plain and
+// the sanitizer builds), and what any process needs to run its threads,
+// sleep, end and report a fault. Any other call fails with ENOSYS and does
+// nothing: a call a decoder makes on a path the pictures did not take
+// degrades to an error, it does not kill the helper on a good picture.
+constexpr std::array kAllowedCalls {
+    SCMP_SYS(read),
+    SCMP_SYS(pread64),
+    SCMP_SYS(readv),
+    SCMP_SYS(preadv),
+    SCMP_SYS(lseek),
+    SCMP_SYS(write),
+    SCMP_SYS(writev),
+    SCMP_SYS(close),
+    SCMP_SYS(fcntl),
+    SCMP_SYS(fstat),
+    SCMP_SYS(newfstatat),
+    SCMP_SYS(statx),
+    SCMP_SYS(fstatfs),
+    SCMP_SYS(getdents64),
+    SCMP_SYS(readlink),
+    SCMP_SYS(readlinkat),
+    SCMP_SYS(ftruncate),
+    SCMP_SYS(memfd_create),
+    SCMP_SYS(pipe2),
+    SCMP_SYS(recvmsg),
+    SCMP_SYS(sendmsg),
+    SCMP_SYS(mmap),
+    SCMP_SYS(munmap),
+    SCMP_SYS(mremap),
+    SCMP_SYS(mprotect),
+    SCMP_SYS(madvise),
+    SCMP_SYS(brk),
+    SCMP_SYS(futex),
+    SCMP_SYS(set_robust_list),
+    SCMP_SYS(rseq),
+    SCMP_SYS(set_tid_address),
+    SCMP_SYS(sched_getaffinity),
+    SCMP_SYS(sched_yield),
+    SCMP_SYS(rt_sigaction),
+    SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(sigaltstack),
+    SCMP_SYS(restart_syscall),
+    SCMP_SYS(clock_gettime),
+    SCMP_SYS(clock_getres),
+    SCMP_SYS(gettimeofday),
+    SCMP_SYS(clock_nanosleep),
+    SCMP_SYS(nanosleep),
+    SCMP_SYS(getpid),
+    SCMP_SYS(gettid),
+    SCMP_SYS(getuid),
+    SCMP_SYS(geteuid),
+    SCMP_SYS(getgid),
+    SCMP_SYS(getegid),
+    SCMP_SYS(sysinfo),
+    SCMP_SYS(getrandom),
+    SCMP_SYS(prctl),
+    SCMP_SYS(exit),
+    SCMP_SYS(exit_group),
+};
 
-// Calls no decoder makes: the network, other processes, the file system
-// changed, the kernel reconfigured.
+// Calls a decoder taken over by its file would make to reach outside: they
+// end the helper at once rather than fail. Every call not allowed fails
+// anyway; these are the ones worth a kill.
 constexpr std::array kForbiddenCalls {
     SCMP_SYS(socket),
     SCMP_SYS(socketpair),
@@ -216,54 +275,64 @@ constexpr std::array kForbiddenCalls {
     SCMP_SYS(pidfd_getfd),
 };
 
+bool addRule(scmp_filter_ctx filter, std::uint32_t action, int call)
+{
+    return seccomp_rule_add(filter, action, call, 0) == 0;
+}
+
+template <typename... Conditions>
+bool addRule(scmp_filter_ctx filter, std::uint32_t action, int call, Conditions... conditions)
+{
+    return seccomp_rule_add(filter, action, call, sizeof...(conditions), conditions...) == 0;
+}
+
+// Calls allowed only with some arguments, the others ending the helper.
+// openat2 and clone3 pass their arguments in memory a filter cannot read:
+// they fail as every call not allowed does, so that the C library falls back
+// to the calls checked here.
 bool addArgumentRules(scmp_filter_ctx filter)
 {
     const auto self = static_cast<scmp_datum_t>(getpid());
-    bool added = true;
+    constexpr scmp_datum_t kWriting = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
+    bool added = addRule(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, kWriting, 0));
     // Opening: read-only, creating and truncating nothing.
-    added &= seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(openat), 1,
-                 SCMP_A2(SCMP_CMP_MASKED_EQ, O_ACCMODE, O_WRONLY))
-        == 0;
-    added &= seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(openat), 1,
-                 SCMP_A2(SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDWR))
-        == 0;
+    for (const scmp_datum_t flag : { scmp_datum_t(O_WRONLY), scmp_datum_t(O_RDWR) })
+        added &= addRule(
+            filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ACCMODE, flag));
     for (const scmp_datum_t flag : { scmp_datum_t(O_CREAT), scmp_datum_t(O_TRUNC), scmp_datum_t(O_APPEND) })
-        added &= seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(openat), 1,
-                     SCMP_A2(SCMP_CMP_MASKED_EQ, flag, flag))
-            == 0;
-    // openat2 and clone3 pass their arguments in memory a filter cannot
-    // read: refused, so that the C library falls back to the checked calls.
-    added &= seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2), 0) == 0;
-    added &= seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+        added &= addRule(
+            filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, flag, flag));
     // Threads, not processes.
-    added &= seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), 1,
-                 SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0))
-        == 0;
-    // Signals for this process only. The kernel reads a pid as 32 bits: a
-    // value with any higher bit set is refused outright, so that no bits
-    // above can hide another pid from the comparison.
+    added &= addRule(
+        filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+    added &= addRule(
+        filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
+    // Signals for this process only (a fault's abort). The comparison is of
+    // all 64 bits, so no bits above the kernel's 32 can hide another pid.
     for (const int call : { SCMP_SYS(kill), SCMP_SYS(tgkill) }) {
-        added &= seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, call, 1, SCMP_A0(SCMP_CMP_NE, self, 0)) == 0;
-        added
-            &= seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, call, 1, SCMP_A0(SCMP_CMP_GT, kLow32, 0)) == 0;
+        added &= addRule(filter, SCMP_ACT_ALLOW, call, SCMP_A0(SCMP_CMP_EQ, self, 0));
+        added &= addRule(filter, SCMP_ACT_KILL_PROCESS, call, SCMP_A0(SCMP_CMP_NE, self, 0));
     }
+    // Its own limits only (the C library's getrlimit).
+    added &= addRule(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0, 0));
     // Typing into the terminal of its standard error (the request is read
-    // as 32 bits too).
+    // as 32 bits); no other ioctl is allowed.
     for (const scmp_datum_t request : { scmp_datum_t(TIOCSTI), scmp_datum_t(TIOCLINUX) })
-        added &= seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(ioctl), 1,
-                     SCMP_A1(SCMP_CMP_MASKED_EQ, kLow32, request))
-            == 0;
+        added &= addRule(
+            filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(ioctl), SCMP_A1(SCMP_CMP_MASKED_EQ, kLow32, request));
     return added;
 }
 
 bool filterSystemCalls()
 {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(ENOSYS));
     if (filter == nullptr)
         return false;
     bool ready = true;
+    for (const int call : kAllowedCalls)
+        ready &= addRule(filter, SCMP_ACT_ALLOW, call);
     for (const int call : kForbiddenCalls)
-        ready &= forbid(filter, call);
+        ready &= addRule(filter, SCMP_ACT_KILL_PROCESS, call);
     ready = ready && addArgumentRules(filter) && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ready;

@@ -3,15 +3,20 @@
 #include <cstdint>
 
 // The confinement of the decoder helper, entered once everything it needs
-// from outside is open: after it the process can make no network connection
-// or socket, start no process (threads only), open no file for writing nor
-// change the file system, signal no other process, and read files only below
-// the folders the decoders load fonts and plug-ins from. Its address space is
-// limited to what it held when confined plus `addressSpaceBytes`.
+// from outside is open: after it the process may make only the system calls
+// the decoders make (reading open files and its own memory, threads, its
+// reply socket, opening files read-only), so it can make no network
+// connection or socket, start no process, open no file for writing nor
+// change the file system, signal or share memory with no other process, and
+// read files only below the folders the decoders load fonts and plug-ins
+// from. Its address space is limited to what it held when confined plus
+// `addressSpaceBytes`.
 //
-// A forbidden call kills the process (SIGSYS); reading a file outside the
-// allowed folders fails with EACCES where the kernel has Landlock (and is
-// otherwise not prevented).
+// A call that reaches outside (a socket, a process, opening for writing,
+// changing the file system, signalling another process, ptrace and the like)
+// kills the process (SIGSYS); any other call not allowed fails with ENOSYS;
+// reading a file outside the allowed folders fails with EACCES where the
+// kernel has Landlock (and is otherwise not prevented).
 namespace decoder {
 
 struct Confinement {

@@ -257,6 +257,18 @@ TEST_F(HelperLibraryTest, ForbiddenCallsKillTheHelperBySeccomp)
     }
 }
 
+// Any call outside those the decoders make fails and does nothing; the
+// helper lives on.
+TEST_F(HelperLibraryTest, CallsNoDecoderMakesFailWithoutEffect)
+{
+    expectGoodPictureDecodes();
+    const pid_t helper = library.process().pid();
+    for (const std::string& hook : { std::string("ipc"), "tkill " + std::to_string(getpid()) }) {
+        expectCode(hookFile(folder, "hook.png", hook), kImgLibBadArgument);
+        EXPECT_EQ(library.process().pid(), helper) << hook;
+    }
+}
+
 TEST_F(HelperLibraryTest, FilesOutsideTheDecodersFoldersCannotBeRead)
 {
     if (!landlockAvailable())

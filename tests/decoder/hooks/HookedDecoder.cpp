@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "decoder/DecoderService.h"
@@ -68,6 +70,13 @@ int runHook(const std::string& word, const std::string& argument)
     }
     if (word == "allocate")
         return allocateBeyondLimit();
+    // A channel to any process of the user, and a signal past the checked
+    // kill and tgkill: neither is among the calls a decoder may make.
+    if (word == "ipc")
+        return shmget(IPC_PRIVATE, kHeadBytes, IPC_CREAT | 0600) >= 0 ? kHookSurvived : kImgLibBadArgument;
+    if (word == "tkill")
+        return syscall(SYS_tkill, std::atoi(argument.c_str()), SIGCONT) == 0 ? kHookSurvived
+                                                                             : kImgLibBadArgument;
     return kHookSurvived;
 }
 
