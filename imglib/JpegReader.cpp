@@ -21,6 +21,7 @@
 #include "imglib/JpegEntropyIndex.h"
 #include "imglib/JpegFrame.h"
 #include "imglib/JpegIndexedStrip.h"
+#include "imglib/JpegScans.h"
 #include "imglib/JpegStripSource.h"
 #include "imglib/JpegStrips.h"
 #include "imglib/WorkThread.h"
@@ -31,9 +32,15 @@ namespace {
 
 constexpr std::uint8_t kSoi[] = { 0xFF, 0xD8 };
 constexpr std::size_t kOutputBytesPerPixel = 4;
-// A hostile progressive file with thousands of scans would keep the decoder
-// busy for minutes; TurboJPEG's own scan limit.
-constexpr int kMaxScans = 500;
+// Each scan of a progressive file is a pass over the whole picture, so a
+// hostile file of hundreds of scans keeps the decoder busy for many seconds.
+// Encoders write a dozen or so (libjpeg's progression: 10 for a colour
+// picture, 6 for a grey one). Any picture may have kScansAnyPictureMay; more,
+// up to TurboJPEG's own limit, only while their passes cost no more than
+// kMaxScans over a 2-megapixel picture.
+constexpr std::uint64_t kMaxScans = 500;
+constexpr std::uint64_t kScansAnyPictureMay = 64;
+constexpr std::uint64_t kScanPixelBudget = kMaxScans << 21;
 constexpr int kWarningLevel = -1;
 // Below this many pixels a picture decodes in a few milliseconds, less than
 // what starting threads would win.
@@ -76,9 +83,19 @@ void noteMessage(j_common_ptr info, int level)
         reinterpret_cast<ErrorTrap*>(info->err)->warned = true;
 }
 
+std::uint64_t allowedScans(std::uint64_t width, std::uint64_t height)
+{
+    const std::uint64_t pixels = std::max<std::uint64_t>(1, width * height);
+    return std::clamp(kScanPixelBudget / pixels, kScansAnyPictureMay, kMaxScans);
+}
+
+// Scans beyond those counted ahead (a file whose markers the count read
+// otherwise) still end the decode.
 void limitScans(j_common_ptr info)
 {
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (std::uint64_t(decompress->input_scan_number)
+        > allowedScans(decompress->image_width, decompress->image_height))
         leave(info);
 }
 
@@ -328,6 +345,11 @@ int readJpeg(PictureSource& source, RowSink& sink)
     info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    if (const std::uint64_t allowed = allowedScans(info.image_width, info.image_height);
+        info.progressive_mode != 0 && countJpegScans(data, size, allowed) > allowed) {
+        jpeg_destroy_decompress(&info);
+        return kImgLibUnsupported;
+    }
     const bool cmyk = isCmyk(info.jpeg_color_space);
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     shape.width = info.image_width;

@@ -164,6 +164,8 @@ const Hostile kHostileFiles[] = {
         },
         kImgLibUnsupported },
     { "69-byte PNG claiming the whole pixel budget", pngClaimingTheBudget, kImgLibUnsupported },
+    { "progressive JPEG of 316 scans over 4 megapixels",
+        [] { return progressiveJpegOfManyScans(photoLike(4096, 1024)); }, kImgLibUnsupported },
 };
 
 TEST(HostileFiles, AreRefusedWithTheirCodeAndTakeLittleMemory)
@@ -220,6 +222,9 @@ TEST(HostileFiles, HonestFilesOfTheSameMakeDecode)
     EXPECT_TRUE(
         readDib(dir.write("recoded", heicFile(stillCoding(kWidth, kHeight), { kWidth, kHeight })), &error))
         << "a parameter set rewritten with its own size still decodes: code " << error;
+    // As many scans over a picture small enough that their passes cost little.
+    EXPECT_TRUE(readDib(dir.write("scans.jpg", progressiveJpegOfManyScans(photoLike(1024, 512))), &error))
+        << "316 scans over half a megapixel: code " << error;
 }
 
 // libheif's own limit on a side is the library's, not libheif's smaller

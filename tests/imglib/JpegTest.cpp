@@ -8,6 +8,7 @@
 #include "DibTestSupport.h"
 #include "PictureFixtures.h"
 #include "imglib/JpegFrame.h"
+#include "imglib/JpegScans.h"
 
 namespace {
 
@@ -220,6 +221,32 @@ TEST(JpegLimits, ProgressiveFilesCountTheirCoefficients)
     };
     for (const CoefficientCase& c : cases)
         EXPECT_EQ(imglib::jpegCoefficientBytes(c.jpeg.data(), c.jpeg.size()), c.bytes) << c.name;
+}
+
+// Scans are counted as the decoder meets them: not the bytes of a segment's
+// payload nor those of the entropy-coded data that look like a marker.
+TEST(JpegLimits, ScansAreCountedAsTheDecoderMeetsThem)
+{
+    const QImage picture = photoLike(64, 48);
+    Bytes withMarkerInComment = encodeJpeg(picture, 90, TJSAMP_444, true);
+    const Bytes comment { 0xFF, 0xFE, 0x00, 0x06, 0xFF, 0xDA, 0xFF, 0xDA };
+    withMarkerInComment.insert(withMarkerInComment.begin() + 2, comment.begin(), comment.end());
+    const struct {
+        const char* name;
+        Bytes jpeg;
+        std::uint64_t stopAfter;
+        std::uint64_t scans;
+    } cases[] = {
+        { "baseline", encodeJpeg(picture, 90, TJSAMP_444), 500, 1 },
+        { "libjpeg's colour progression", encodeJpeg(picture, 90, TJSAMP_420, true), 500, 10 },
+        { "libjpeg's grey progression", encodeJpeg(picture, 90, TJSAMP_GRAY, true), 500, 6 },
+        { "start-of-scan bytes in a comment", withMarkerInComment, 500, 10 },
+        { "every coefficient refined bit by bit", progressiveJpegOfManyScans(picture), 500, 316 },
+        { "counted only past the limit", progressiveJpegOfManyScans(picture), 64, 65 },
+        { "cut inside a segment", Bytes { 0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x40, 0x01 }, 500, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(imglib::countJpegScans(c.jpeg.data(), c.jpeg.size(), c.stopAfter), c.scans) << c.name;
 }
 
 // A picture whose block fits the budget but whose block and coefficients

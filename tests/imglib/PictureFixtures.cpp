@@ -3,7 +3,12 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <cstdlib>
 
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 #include <turbojpeg.h>
 
 #include "tests/support/ExifBytes.h"
@@ -107,6 +112,43 @@ QImage decodedInOnePass(const Bytes& jpeg)
     }
     tjDestroy(handle);
     return image;
+}
+
+Bytes progressiveJpegOfManyScans(const QImage& image)
+{
+    constexpr int kLastCoefficient = 63;
+    constexpr int kFirstBit = 4;
+    std::vector<jpeg_scan_info> scans { jpeg_scan_info { 1, { 0 }, 0, 0, 0, 0 } };
+    for (int k = 1; k <= kLastCoefficient; ++k) {
+        scans.push_back(jpeg_scan_info { 1, { 0 }, k, k, 0, kFirstBit });
+        for (int bit = kFirstBit; bit > 0; --bit)
+            scans.push_back(jpeg_scan_info { 1, { 0 }, k, k, bit, bit - 1 });
+    }
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    info.scan_info = scans.data();
+    info.num_scans = int(scans.size());
+    jpeg_start_compress(&info, TRUE);
+    const QImage pixels = image.convertToFormat(QImage::Format_Grayscale8);
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPLE*>(pixels.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(out, out + size);
+    std::free(out); // NOLINT(cppcoreguidelines-no-malloc): jpeg_mem_dest's buffer is the C library's
+    return bytes;
 }
 
 Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian)

@@ -30,6 +30,12 @@ using fixtures::JpegCoding;
 // The one-pass decode of `jpeg` by TurboJPEG's own decoder (a null image
 // where it cannot read the header; what it decoded of a damaged file).
 QImage decodedInOnePass(const Bytes& jpeg);
+// `image` as a grey progressive JPEG of 316 scans, as many as a valid file
+// of one component has with four bits of successive approximation: the DC
+// scan, then each AC coefficient in a band of its own, sent and refined bit
+// by bit. No encoder writes such a file; each scan is a pass over the whole
+// picture.
+Bytes progressiveJpegOfManyScans(const QImage& image);
 // `jpeg` with an APP1 Exif segment recording `orientation` after its SOI.
 Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false);
 // `jpeg` with the frame header's width and height replaced (baseline or
