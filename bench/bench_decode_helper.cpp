@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 
 #include "bench/BenchSupport.h"
 #include "imglib/ImgLib.h"
@@ -45,10 +46,17 @@ constexpr int kPngQuality = 50;
 
 std::map<std::string, double> medians;
 
-std::string picturePath(const Picture& picture)
+// The generated pictures' folder, removed when the bench ends.
+const fs::path& pictureFolder()
 {
     static const fs::path folder
         = fs::temp_directory_path() / ("lumaro-bench-helper-" + std::to_string(getpid()));
+    return folder;
+}
+
+std::string picturePath(const Picture& picture)
+{
+    const fs::path& folder = pictureFolder();
     fs::create_directories(folder);
     const fs::path path = folder / (std::string(picture.name) + (picture.format[0] == 'J' ? ".jpg" : ".png"));
     if (!fs::exists(path)) {
@@ -154,5 +162,7 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(pictureFolder(), ignored);
     return 0;
 }
