@@ -49,6 +49,10 @@ constexpr std::int64_t kMinStripPixels = std::int64_t(1) << 22;
 // above and below it stays a small part of its work.
 constexpr std::int64_t kMinStripRows = 128;
 constexpr unsigned kMaxStripThreads = 16;
+// The strips of a file cut from its entropy index copy its data, which for
+// a photograph is well under a byte a pixel; a denser file is decoded in
+// one pass, so that the copies stay within a quarter of the block.
+constexpr std::int64_t kMaxIndexedBytesPerPixel = 1;
 
 // The header check of the TurboJPEG interface, which refuses sampling
 // factors it has no name for.
@@ -285,7 +289,10 @@ bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colo
     if (threads < 2)
         return false;
     const std::optional<JpegStripMap> map = mapJpegStrips(data, size);
-    const std::optional<JpegEntropyIndex> index = map ? std::nullopt : indexJpegEntropy(data, size, threads);
+    const bool indexable
+        = !map && std::int64_t(size) <= shape.width * shape.height * kMaxIndexedBytesPerPixel;
+    const std::optional<JpegEntropyIndex> index
+        = indexable ? indexJpegEntropy(data, size, threads) : std::nullopt;
     if (!map && !index)
         return false;
     const JpegStripGeometry& geometry = map ? static_cast<const JpegStripGeometry&>(*map) : *index;
