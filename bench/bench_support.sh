@@ -35,38 +35,6 @@ tree_hwm_kib() {
     done
     echo "$sum"
 }
-# The highest proportional set size (Pss, KiB) of a process and its
-# descendants together, sampled every 50 ms from /proc/PID/smaps_rollup while
-# the process lives, written to file $2 at each new high. A page several of
-# them map (the libraries' code, a block the program and its helper share)
-# counts once over them, as a page other processes on the machine map counts
-# in part. Run it in the background; it forks nothing while it samples.
-sample_pss_peak() {
-    local root=$1 to=$2 peak=0 tick
-    exec {tick}<> <(:)
-    echo 0 >"$to"
-    while [ -d "/proc/$root" ]; do
-        sampled_pss=0
-        add_tree_pss "$root"
-        if ((sampled_pss > peak)); then
-            peak=$sampled_pss
-            echo "$peak" >"$to"
-        fi
-        read -r -t 0.05 -u "$tick" _
-    done
-}
-add_tree_pss() {
-    local key value _ task children child
-    while read -r key value _; do
-        [ "$key" = Pss: ] && sampled_pss=$((sampled_pss + value))
-    done 2>/dev/null <"/proc/$1/smaps_rollup"
-    for task in /proc/"$1"/task/*/children; do
-        children=()
-        read -r -a children 2>/dev/null <"$task"
-        for child in "${children[@]}"; do add_tree_pss "$child"; done
-    done
-}
-
 # Nanoseconds on a CPU of a process and its descendants alive now.
 tree_cpu_ns() {
     local pid

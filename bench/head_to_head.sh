@@ -3,7 +3,10 @@
 # each slide's arrival taken from the X server by bench/xclients/slide_watch (every
 # generated picture carries a block of its own colour at its middle).
 #
-#   head_to_head.sh LUMARO SLIDE_WATCH PAETH_PNG OUT_FOLDER [CASE ...]
+#   head_to_head.sh LUMARO TOOLS_FOLDER OUT_FOLDER [CASE ...]
+#
+# TOOLS_FOLDER holds our small programs the script runs: slide_watch
+# (bench/xclients), paeth_png and tree_rss (bench/tools).
 #
 # Two independent sets of pictures made here from generated content (see
 # bench/picture_sets.sh; kept in OUT_FOLDER/pictures), played by the three
@@ -15,8 +18,8 @@
 #     100-megapixel set); the first slide, Lumaro's from its S key reaching
 #     the server, the peers' from their start; and the peak resident memory
 #     (VmHWM) of that run, the program's and its helper processes' summed,
-#     beside the highest Pss of them together, sampled every 50 ms (a page
-#     both map counted once);
+#     beside the highest resident memory of them together with each page
+#     counted once (bench/tools/tree_rss, sampled every 50 ms);
 #   - keys: a show of the 24-megapixel JPEGs at rest (Lumaro at its longest
 #     delay, feh without a slide-show delay), stepped by real keys: the time
 #     from the key reaching the server to the slide on the screen, for Enter
@@ -39,10 +42,12 @@
 set -uo pipefail
 
 lumaro=$(realpath "$1")
-slide_watch=$(realpath "$2")
-paeth_png=$(realpath "$3")
-out=$(realpath -m "$4")
-shift 4
+tools=$(realpath "$2")
+slide_watch=$tools/slide_watch
+paeth_png=$tools/paeth_png
+tree_rss=$tools/tree_rss
+out=$(realpath -m "$3")
+shift 3
 source "$(dirname "$0")/bench_support.sh"
 source "$(dirname "$0")/picture_sets.sh"
 
@@ -81,9 +86,9 @@ longest_delay=999
 
 peer_pid=
 watch_pid=
-pss_pid=
+rss_pid=
 cleanup() {
-    stop_process "$pss_pid"
+    stop_process "$rss_pid"
     stop_process "$watch_pid"
     stop_process "$lumaro_pid"
     stop_process "$peer_pid"
@@ -173,19 +178,19 @@ run_delay0() {
     [ "$set" = jpeg100 ] && timed=6
     start_watch "$((timed + 1))" 600
     start_program "$program" "$set" 0
-    sample_pss_peak "$program_pid" "$work/pss" &
-    pss_pid=$!
+    "$tree_rss" "$program_pid" 50 "$work/distinct" &
+    rss_pid=$!
     if ! wait "$watch_pid"; then
         echo "$program on $set: the slides did not all arrive" >&2
         stop_program
         return
     fi
-    local own total shared pss first span steps start=$started_ms
+    local own total shared distinct first span steps start=$started_ms
     own=$(status_kib "$program_pid" VmHWM)
     total=$(tree_hwm_kib "$program_pid")
     shared=$(helpers_shared_kib "$program_pid")
-    stop_process "$pss_pid"
-    pss=$(cat "$work/pss")
+    stop_process "$rss_pid"
+    distinct=$(cat "$work/distinct")
     stop_program
     is_lumaro "$program" && [ -n "$(first_key)" ] && start=$(first_key)
     first=$(awk -v a="$(arrival 1)" -v s="$start" 'BEGIN { printf "%.0f", a - s }')
@@ -196,9 +201,9 @@ run_delay0() {
     record "$program $set peak_mib $round $(mib "$total")"
     record "$program $set helper_peak_mib $round $(mib "$((total - own))")"
     record "$program $set helper_shared_mib $round $(mib "$shared")"
-    record "$program $set pss_peak_mib $round $(mib "$pss")"
-    printf '  %-7s %-16s %8s ms a slide, first %6s ms, peak %s KiB (helpers %s KiB, %s KiB of it shared now; Pss %s KiB)\n' \
-        "$program" "$set" "$span" "$first" "$total" "$((total - own))" "$shared" "$pss"
+    record "$program $set distinct_peak_mib $round $(mib "$distinct")"
+    printf '  %-7s %-16s %8s ms a slide, first %6s ms, peak %s KiB (helpers %s KiB, %s KiB of it shared now; each page once %s KiB)\n' \
+        "$program" "$set" "$span" "$first" "$total" "$((total - own))" "$shared" "$distinct"
 }
 # What the helpers hold now in file and shared-memory pages (the libraries'
 # code, the block handed over): pages the program may hold too, so that the
@@ -374,7 +379,9 @@ echo "$rule---|"
 for set in "${played_sets[@]}"; do summary_row "$(set_label "$set"), ms per slide at delay 0" "$set" per_slide_ms "" yes; done
 for set in "${played_sets[@]}"; do summary_row "first $(set_label "$set") slide, ms" "$set" first_ms "" yes; done
 for set in "${played_sets[@]}"; do summary_row "peak RSS, $(set_label "$set") show" "$set" peak_mib " MiB" yes; done
-for set in "${played_sets[@]}"; do summary_row "peak Pss, $(set_label "$set") show" "$set" pss_peak_mib " MiB" yes; done
+for set in "${played_sets[@]}"; do
+    summary_row "peak resident, each page once, $(set_label "$set") show" "$set" distinct_peak_mib " MiB" yes
+done
 for set in "${played_sets[@]}"; do summary_row "of which helpers, $(set_label "$set") show" "$set" helper_peak_mib " MiB" no; done
 for set in "${played_sets[@]}"; do
     summary_row "helpers' file and shared pages at the end, $(set_label "$set") show" "$set" helper_shared_mib " MiB" no
