@@ -69,7 +69,7 @@
 #include "bench/BenchSupport.h"
 #include "imglib/ImgLib.h"
 #include "imglib/JpegEntropyIndex.h"
-#include "imglib/JpegIndexedStrip.h"
+#include "imglib/JpegIndexedStripSource.h"
 #include "imglib/PictureFile.h"
 #include "imglib/PictureSource.h"
 #include "imglib/PngDataStream.h"
@@ -374,14 +374,15 @@ void entropyIndex(benchmark::State& state, const Picture* picture)
 
 // The rows [keepFirst, keepEnd) of one strip's JPEG into `rows` (the whole
 // picture's), the rows of its context skipped.
-void decodeStripInto(const Bytes& jpeg, const imglib::JpegStrip& strip, std::uint32_t top,
-    unsigned char* rows, std::size_t stride)
+void decodeStripInto(const Bytes& jpeg, const imglib::JpegEntropyIndex& index, const imglib::JpegStrip& strip,
+    std::uint32_t top, unsigned char* rows, std::size_t stride)
 {
     jpeg_decompress_struct info {};
     jpeg_error_mgr errors {};
+    imglib::JpegIndexedStripSource source(jpeg.data(), index, strip);
     info.err = jpeg_std_error(&errors);
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    source.attach(info);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
@@ -395,8 +396,8 @@ void decodeStripInto(const Bytes& jpeg, const imglib::JpegStrip& strip, std::uin
 }
 
 // A JPEG without restart markers decoded from its entropy index in as many
-// strips as threads, each strip's JPEG made on its thread, as the library
-// does on every core (1 thread: the index pass, then one decode).
+// strips as threads, each strip's JPEG made a piece at a time as its decoder
+// reads it, as the library does on every core (1 thread: the index pass, then one decode).
 void indexedStrips(benchmark::State& state, const Picture* picture)
 {
     const Bytes jpeg = readAll(pictureFile(*picture));
@@ -410,8 +411,7 @@ void indexedStrips(benchmark::State& state, const Picture* picture)
         }
         const std::vector<imglib::JpegStrip> strips = imglib::cutJpegStrips(*index, unsigned(state.range(0)));
         auto decode = [&](const imglib::JpegStrip& strip) {
-            decodeStripInto(imglib::jpegOfIndexedStrip(jpeg.data(), *index, strip), strip,
-                strip.decodeFirst * index->mcuHeight, rows.data(), stride);
+            decodeStripInto(jpeg, *index, strip, strip.decodeFirst * index->mcuHeight, rows.data(), stride);
         };
         std::vector<std::thread> threads;
         for (std::size_t i = 1; i < strips.size(); ++i)

@@ -14,12 +14,15 @@ constexpr unsigned kCoefficients = 64;
 constexpr unsigned kStepBits = 5;
 constexpr unsigned kCopyBits = 24;
 
-// Writes entropy-coded data: bits, the first the highest, a 0 stuffed after
-// each 0xFF byte, the last byte filled up with ones.
+// Writes entropy-coded data to `out`: bits, the first the highest, a 0
+// stuffed after each 0xFF byte, the last byte filled up with ones. The bits
+// not yet written stay in `pending` (the low `bits` of it) between writers.
 class JpegBitWriter {
 public:
-    explicit JpegBitWriter(std::vector<std::uint8_t>& out)
+    JpegBitWriter(std::vector<std::uint8_t>& out, std::uint64_t& pending, unsigned& bits)
         : out_(out)
+        , pending_(pending)
+        , bits_(bits)
     { }
 
     // `count` (at most 31) bits, the low bits of `bits`.
@@ -44,8 +47,8 @@ public:
 
 private:
     std::vector<std::uint8_t>& out_;
-    std::uint64_t pending_ = 0;
-    unsigned bits_ = 0; // not yet written, the low bits of `pending_`
+    std::uint64_t& pending_;
+    unsigned& bits_;
 };
 
 unsigned categoryOf(std::int64_t value)
@@ -107,6 +110,51 @@ void writeHeader(const std::uint8_t* jpeg, const JpegEntropyIndex& index, const 
 
 } // namespace
 
+JpegIndexedStripStream::JpegIndexedStripStream(
+    const std::uint8_t* jpeg, const JpegEntropyIndex& index, const JpegStrip& strip)
+    : jpeg_(jpeg)
+    , index_(index)
+    , strip_(strip)
+    , reader_(jpeg, index.dataEnd, index.rowStarts[strip.decodeFirst].offset,
+          index.rowStarts[strip.decodeFirst].bit)
+{ }
+
+std::size_t JpegIndexedStripStream::firstPieceBytes() const
+{
+    return index_.headerBytes + kMaxFirstMcuBytes;
+}
+
+bool JpegIndexedStripStream::next(std::vector<std::uint8_t>& out)
+{
+    JpegBitWriter writer(out, pending_, pendingBits_);
+    if (stage_ == Stage::header) {
+        const JpegEntropyIndex::RowStart& start = index_.rowStarts[strip_.decodeFirst];
+        writeHeader(jpeg_, index_, strip_, out);
+        if (strip_.decodeFirst != 0) {
+            for (std::size_t c = 0; c < index_.components; ++c)
+                for (unsigned b = 0; b < index_.blocks[c]; ++b)
+                    copyBlock(reader_, writer, index_.dcTables[index_.dcTable[c]],
+                        index_.acTables[index_.acTable[c]], b == 0, start.firstDc[c]);
+        }
+        left_ = index_.rowStarts[strip_.decodeEnd].bitsBefore - start.bitsBefore
+            - (reader_.bitsRead() - start.bit);
+        stage_ = Stage::data;
+        return true;
+    }
+    if (stage_ == Stage::done)
+        return false;
+    const std::uint64_t count = std::min<std::uint64_t>(left_, kPieceBytes * 8);
+    copyBits(reader_, writer, count);
+    left_ -= count;
+    if (left_ == 0) {
+        writer.finish();
+        out.push_back(kMarker);
+        out.push_back(kEndOfImage);
+        stage_ = Stage::done;
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> jpegOfIndexedStrip(
     const std::uint8_t* jpeg, const JpegEntropyIndex& index, const JpegStrip& strip)
 {
@@ -115,19 +163,8 @@ std::vector<std::uint8_t> jpegOfIndexedStrip(
     std::vector<std::uint8_t> out;
     // Restuffing adds a byte where a shifted byte becomes 0xFF.
     out.reserve(index.headerBytes + (end.offset - start.offset) * 9 / 8 + 16);
-    writeHeader(jpeg, index, strip, out);
-    JpegBitReader reader(jpeg, index.dataEnd, start.offset, start.bit);
-    JpegBitWriter writer(out);
-    if (strip.decodeFirst != 0) {
-        for (std::size_t c = 0; c < index.components; ++c)
-            for (unsigned b = 0; b < index.blocks[c]; ++b)
-                copyBlock(reader, writer, index.dcTables[index.dcTable[c]], index.acTables[index.acTable[c]],
-                    b == 0, start.firstDc[c]);
-    }
-    copyBits(reader, writer, end.bitsBefore - start.bitsBefore - (reader.bitsRead() - start.bit));
-    writer.finish();
-    out.push_back(kMarker);
-    out.push_back(kEndOfImage);
+    JpegIndexedStripStream stream(jpeg, index, strip);
+    while (stream.next(out)) { }
     return out;
 }
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "imglib/JpegBitReader.h"
 #include "imglib/JpegEntropyWalk.h"
+#include "imglib/WorkThread.h"
 
 namespace imglib {
 
@@ -75,19 +75,18 @@ std::size_t dataEndFrom(const std::uint8_t* jpeg, std::size_t size, std::size_t 
 template <typename Job> bool runOnThreads(std::size_t count, const Job& job)
 {
     std::vector<char> done(count, 0); // not vector<bool>: threads write apart
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<WorkThread>> threads;
     std::vector<std::size_t> here { 0 };
     for (std::size_t i = 1; i < count; ++i) {
-        try {
-            threads.emplace_back([&done, &job, i] { done[i] = job(i) ? 1 : 0; });
-        } catch (const std::system_error&) {
+        auto thread = std::make_unique<WorkThread>([&done, &job, i] { done[i] = job(i) ? 1 : 0; });
+        if (thread->started())
+            threads.push_back(std::move(thread));
+        else
             here.push_back(i);
-        }
     }
     for (const std::size_t i : here)
         done[i] = job(i) ? 1 : 0;
-    for (std::thread& thread : threads)
-        thread.join();
+    threads.clear(); // waits for them
     return std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
 }
 

@@ -20,7 +20,7 @@
 #include "imglib/ExifOrientation.h"
 #include "imglib/JpegEntropyIndex.h"
 #include "imglib/JpegFrame.h"
-#include "imglib/JpegIndexedStrip.h"
+#include "imglib/JpegIndexedStripSource.h"
 #include "imglib/JpegScans.h"
 #include "imglib/JpegStripSource.h"
 #include "imglib/JpegStrips.h"
@@ -49,10 +49,6 @@ constexpr std::int64_t kMinStripPixels = std::int64_t(1) << 22;
 // above and below it stays a small part of its work.
 constexpr std::int64_t kMinStripRows = 128;
 constexpr unsigned kMaxStripThreads = 16;
-// The strips of a file cut from its entropy index copy its data, which for
-// a photograph is well under a byte a pixel; a denser file is decoded in
-// one pass, so that the copies stay within a quarter of the block.
-constexpr std::int64_t kMaxIndexedBytesPerPixel = 1;
 
 // The header check of the TurboJPEG interface, which refuses sampling
 // factors it has no name for.
@@ -222,12 +218,10 @@ void decodeStrip(const StripDecode& decode, StripJob& job)
         RowLane lane(*decode.sink);
         if (decode.index != nullptr) {
             // A strip of an indexed file is a JPEG of its own, its data
-            // shifted: made here, on the strip's thread.
-            const std::vector<std::uint8_t> own = jpegOfIndexedStrip(decode.jpeg, *decode.index, job.strip);
-            job.decoded
-                = decodeStripRows(decode, job, lane, scratch.data(), [&own](jpeg_decompress_struct& info) {
-                      jpeg_mem_src(&info, own.data(), static_cast<unsigned long>(own.size()));
-                  });
+            // shifted: made a piece at a time as the strip's decoder reads it.
+            JpegIndexedStripSource source(decode.jpeg, *decode.index, job.strip);
+            job.decoded = decodeStripRows(decode, job, lane, scratch.data(),
+                [&source](jpeg_decompress_struct& info) { source.attach(info); });
             return;
         }
         JpegStripSource source(decode.jpeg, *decode.map, job.bytes);
@@ -289,10 +283,7 @@ bool readInStrips(const std::uint8_t* data, std::size_t size, J_COLOR_SPACE colo
     if (threads < 2)
         return false;
     const std::optional<JpegStripMap> map = mapJpegStrips(data, size);
-    const bool indexable
-        = !map && std::int64_t(size) <= shape.width * shape.height * kMaxIndexedBytesPerPixel;
-    const std::optional<JpegEntropyIndex> index
-        = indexable ? indexJpegEntropy(data, size, threads) : std::nullopt;
+    const std::optional<JpegEntropyIndex> index = map ? std::nullopt : indexJpegEntropy(data, size, threads);
     if (!map && !index)
         return false;
     const JpegStripGeometry& geometry = map ? static_cast<const JpegStripGeometry&>(*map) : *index;
