@@ -130,8 +130,9 @@ close_ends_show() {
 # Between F8 and a slow first picture the screen is black, nothing of what
 # stood there before.
 black_before_first_slide() {
-    # Noise does not compress: a large PNG of it takes a while to decode.
-    convert -size 6000x4000 xc: +noise Random -depth 8 "$work/show/slow.png"
+    # Noise does not compress: a large PNG of it takes a while to decode, the
+    # more so at 16 bits a sample (half a second in an optimised build).
+    convert -size 6000x4000 xc: +noise Random -depth 16 "$work/show/slow.png"
     printf '[Settings]\nname=e2e\ndelay=30\nloop=1\ndisplay name=0\n\n[ImageFiles]\nslow.png\n' >"$work/show/lumaro.dst"
     focus_main
     xdotool key F8
