@@ -124,6 +124,7 @@ Bytes withSpsSize(const Bytes& payload, std::uint32_t width, std::uint32_t heigh
 }
 
 constexpr std::size_t kHvcCFixedBytes = 23;
+constexpr std::size_t kLengthSizeField = 21;
 constexpr unsigned kSpsType = 33;
 
 } // namespace
@@ -160,28 +161,29 @@ Bytes withCodedSize(const Bytes& config, std::uint32_t width, std::uint32_t heig
     return out;
 }
 
-CodedStill withParameterSetInData(const CodedStill& still, const Bytes& config)
+CodedStill withParameterSetsInData(const CodedStill& still, const Bytes& config)
 {
+    const int lengthBytes = int((config.at(kLengthSizeField) & 3) + 1);
+    Bytes prefix;
+    bool sequenceParameterSet = false;
     std::size_t at = kHvcCFixedBytes;
-    for (unsigned arrays = config[kHvcCFixedBytes - 1]; arrays > 0; --arrays) {
-        const unsigned type = config.at(at) & 63;
+    for (unsigned arrays = config.at(kHvcCFixedBytes - 1); arrays > 0; --arrays) {
+        sequenceParameterSet = sequenceParameterSet || (config.at(at) & 63) == kSpsType;
         const unsigned units = unsigned(config.at(at + 1)) << 8 | config.at(at + 2);
         at += 3;
         for (unsigned u = 0; u < units; ++u) {
             const std::size_t length = std::size_t(config.at(at)) << 8 | config.at(at + 1);
-            if (type == kSpsType) {
-                CodedStill sent = still;
-                Bytes prefix;
-                appendBigEndian(prefix, length, int((config.at(21) & 3) + 1));
-                prefix.insert(prefix.end(), config.begin() + std::ptrdiff_t(at + 2),
-                    config.begin() + std::ptrdiff_t(at + 2 + length));
-                sent.units.insert(sent.units.begin(), prefix.begin(), prefix.end());
-                return sent;
-            }
+            appendBigEndian(prefix, length, lengthBytes);
+            prefix.insert(prefix.end(), config.begin() + std::ptrdiff_t(at + 2),
+                config.begin() + std::ptrdiff_t(at + 2 + length));
             at += 2 + length;
         }
     }
-    throw std::runtime_error("no sequence parameter set in the configuration");
+    if (!sequenceParameterSet)
+        throw std::runtime_error("no sequence parameter set in the configuration");
+    CodedStill sent = still;
+    sent.units.insert(sent.units.begin(), prefix.begin(), prefix.end());
+    return sent;
 }
 
 Bytes heicFile(const CodedStill& still, const HeicLayout& layout)

@@ -25,10 +25,14 @@ CodedStill codedStillOf(const Bytes& heif, HeifCodec codec);
 // units code a small one.
 Bytes withCodedSize(const Bytes& config, std::uint32_t width, std::uint32_t height);
 
-// `still`, an HEVC picture, with the sequence parameter set of `config`
-// sent again in its own data, ahead of its picture: the decoder takes that
-// one, whatever the configuration box holds.
-CodedStill withParameterSetInData(const CodedStill& still, const Bytes& config);
+// `still`, an HEVC picture, with every parameter set of `config` (video,
+// sequence and picture, in the box's order) sent again in its own data,
+// ahead of its picture, as an encoder that repeats its headers writes them:
+// the decoder takes those, whatever the configuration box holds. The whole
+// group is sent because libde265 may drop the picture parameter set when a
+// sequence parameter set arrives again: a stream repeating the sequence
+// parameter set alone decodes or fails by what the heap held before.
+CodedStill withParameterSetsInData(const CodedStill& still, const Bytes& config);
 
 struct HeicLayout {
     std::uint32_t claimedWidth; // the coded item's (each tile's) 'ispe'

@@ -115,9 +115,9 @@ const Hostile kHostileFiles[] = {
             return heicFile(stillCoding(kJustTooLargeSide, kJustTooLargeSide), { kWidth, kHeight });
         },
         kImgLibOutOfMemory },
-    { "HEIC whose data sends a parameter set larger than its configuration's",
+    { "HEIC whose data sends a sequence parameter set larger than its configuration's",
         [] {
-            const CodedStill still = withParameterSetInData(
+            const CodedStill still = withParameterSetsInData(
                 smallStill(), withCodedSize(smallStill().config, kJustTooLargeSide, kJustTooLargeSide));
             return heicFile(still, { kWidth, kHeight });
         },
@@ -199,11 +199,11 @@ TEST(HostileFiles, HonestFilesOfTheSameMakeDecode)
             << file.name;
     }
     int inBandError = 0;
-    EXPECT_TRUE(
-        readDib(dir.write("in-band.heic",
-                    heicFile(withParameterSetInData(smallStill(), smallStill().config), { kWidth, kHeight })),
-            &inBandError))
-        << "HEIC whose data repeats its own parameter set: code " << inBandError;
+    EXPECT_TRUE(readDib(
+        dir.write("in-band.heic",
+            heicFile(withParameterSetsInData(smallStill(), smallStill().config), { kWidth, kHeight })),
+        &inBandError))
+        << "HEIC whose data repeats its own parameter sets: code " << inBandError;
     // An AV1 configuration may leave the sequence header to the item's data.
     CodedStill av1 = codedStillOf(encodeHeif(quadrants(kWidth, kHeight), HeifCodec::av1), HeifCodec::av1);
     av1.config.resize(4);
