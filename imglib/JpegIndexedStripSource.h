@@ -30,10 +30,7 @@ public:
     void attach(jpeg_decompress_struct& info);
 
 private:
-    static void start(j_decompress_ptr info);
     static boolean fill(j_decompress_ptr info);
-    static void skip(j_decompress_ptr info, long count);
-    static void end(j_decompress_ptr info);
 
     jpeg_source_mgr manager_ {}; // first: libjpeg's pointer to it is one to the source
     JpegIndexedStripStream stream_;

@@ -1,6 +1,6 @@
 #include "imglib/JpegStripSource.h"
 
-#include <jerror.h>
+#include "imglib/JpegSourceSupport.h"
 
 namespace imglib {
 
@@ -27,11 +27,7 @@ JpegStripSource::JpegStripSource(
         Piece { jpeg + afterHeight, map.headerBytes - afterHeight },
         Piece { jpeg + strip.dataBegin, strip.dataEnd - strip.dataBegin },
         Piece { kEndOfImage, sizeof kEndOfImage } };
-    manager_.init_source = start;
-    manager_.fill_input_buffer = fill;
-    manager_.skip_input_data = skip;
-    manager_.resync_to_restart = resync;
-    manager_.term_source = end;
+    prepareJpegSource(manager_, fill, resync);
 }
 
 void JpegStripSource::attach(jpeg_decompress_struct& info)
@@ -42,9 +38,6 @@ void JpegStripSource::attach(jpeg_decompress_struct& info)
     info.src = &manager_;
 }
 
-void JpegStripSource::start(j_decompress_ptr)
-{ }
-
 boolean JpegStripSource::fill(j_decompress_ptr info)
 {
     JpegStripSource& source = sourceOf(info);
@@ -54,22 +47,7 @@ boolean JpegStripSource::fill(j_decompress_ptr info)
         source.manager_.bytes_in_buffer = piece.size;
         return TRUE;
     }
-    WARNMS(info, JWRN_JPEG_EOF);
-    source.manager_.next_input_byte = kEndOfImage;
-    source.manager_.bytes_in_buffer = sizeof kEndOfImage;
-    return TRUE;
-}
-
-void JpegStripSource::skip(j_decompress_ptr info, long count)
-{
-    jpeg_source_mgr& manager = sourceOf(info).manager_;
-    auto left = static_cast<std::size_t>(count > 0 ? count : 0);
-    while (left > manager.bytes_in_buffer) {
-        left -= manager.bytes_in_buffer;
-        fill(info);
-    }
-    manager.next_input_byte += left;
-    manager.bytes_in_buffer -= left;
+    return jpegSourceAtEnd(info);
 }
 
 // `desired` counts the strip's own markers; the file's number of that
@@ -84,8 +62,5 @@ boolean JpegStripSource::resync(j_decompress_ptr info, int desired)
     }
     return jpeg_resync_to_restart(info, desired);
 }
-
-void JpegStripSource::end(j_decompress_ptr)
-{ }
 
 } // namespace imglib

@@ -38,11 +38,8 @@ private:
     };
     static constexpr std::size_t kPieces = 5;
 
-    static void start(j_decompress_ptr info);
     static boolean fill(j_decompress_ptr info);
-    static void skip(j_decompress_ptr info, long count);
     static boolean resync(j_decompress_ptr info, int desired);
-    static void end(j_decompress_ptr info);
 
     jpeg_source_mgr manager_ {}; // first: libjpeg's pointer to it is one to the source
     std::array<std::uint8_t, 2> height_ {};
