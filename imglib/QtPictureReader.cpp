@@ -5,6 +5,7 @@
 #include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -302,12 +303,17 @@ int readPicture(QImageReader& reader, RowSink& sink)
 }
 
 // A picture file as Qt's readers read it: random access over the file,
-// never past the size it had when it was opened.
+// never past the size it had when it was opened. Some readers ask for a few
+// bytes at a time (the run-length BMP reader, for one), so small reads are
+// served from a window of the file read ahead, not each by a system call.
 class PictureFileDevice : public QIODevice {
 public:
     explicit PictureFileDevice(const PictureFile& file)
         : file_(file)
+        , window_(kWindowBytes)
     {
+        // Unbuffered: the window is the buffer, and pos() stays the position
+        // the next readData reads from.
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
@@ -318,13 +324,31 @@ protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         const std::size_t got
-            = file_.readAt(std::size_t(pos()), reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize));
+            = readAt(std::size_t(pos()), reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize));
         return got == 0 && maxSize > 0 && pos() < size() ? -1 : qint64(got);
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    static constexpr std::size_t kWindowBytes = 64 * 1024;
+
+    std::size_t readAt(std::size_t at, std::uint8_t* into, std::size_t bytes)
+    {
+        if (bytes >= kWindowBytes)
+            return file_.readAt(at, into, bytes);
+        if (at < windowStart_ || at + bytes > windowStart_ + windowBytes_) {
+            windowStart_ = at;
+            windowBytes_ = file_.readAt(at, window_.data(), window_.size());
+        }
+        const std::size_t got = std::min(bytes, windowStart_ + windowBytes_ - at);
+        std::memcpy(into, window_.data() + (at - windowStart_), got);
+        return got;
+    }
+
     const PictureFile& file_;
+    std::vector<std::uint8_t> window_;
+    std::size_t windowStart_ = 0; // file offset of window_[0]
+    std::size_t windowBytes_ = 0; // bytes of the window read from the file
 };
 
 // Which formats a read may end in.
