@@ -4,7 +4,7 @@
 # megapixels, plain, grey, with alpha, paletted, interlaced), and every
 # SOAK_INTERVAL seconds its resident memory (VmRSS, VmHWM), open descriptors
 # (the picture being decoded, if one is, counted apart) and threads are
-# sampled. The first picture and the one half-way carry a block of their own
+# sampled, and those of its decoder helper. The first picture and the one half-way carry a block of their own
 # colour, so bench/xclients/slide_watch times each pass; each is followed by
 # a large picture, whose decoding keeps the marker on the screen long enough
 # to be seen.
@@ -17,7 +17,12 @@
 # descriptor each holds (its event dispatcher's eventfd): Qt's global pool
 # starts them for large image conversions and lets them expire after 30 idle
 # seconds, to start them again when next needed, so they come and go but
-# never outnumber the pool's size. At most one picture is open at a time,
+# never outnumber the pool's size. The decoder helper is the same process
+# throughout (one replaced would mean one crashed or overran) and its peak
+# memory too stays within 5 % of the first pass's; its descriptors and
+# threads are reported, not held constant: it keeps the blocks it lends the
+# program open, and starts a decode's threads for each large picture. At most
+# one picture is open at a time,
 # and (for a sanitizer build) Lumaro's output holds no sanitizer report once
 # the show is ended and the main window closed. The pictures are made once into
 # PICTURES_FOLDER; the samples go to OUT_FOLDER/samples.txt, the watcher's
@@ -151,6 +156,19 @@ sample_of() {
     echo "$line"
 }
 
+# The decoder helper of process $1 and its sample (resident and peak memory,
+# descriptors besides and of pictures in folder $2, threads), or a dash and
+# zeros while there is none.
+helper_sample_of() {
+    local helper
+    helper=$(ps -o pid= --ppid "$1" 2>/dev/null | head -1 | tr -d ' ')
+    if [ -z "$helper" ]; then
+        echo "- 0 0 0 0 0"
+        return
+    fi
+    echo "$helper $(status_kib "$helper" VmRSS) $(status_kib "$helper" VmHWM) $(descriptors_besides "$helper" "$2") $(thread_count "$helper")"
+}
+
 sanitizer_report() { grep -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: ' "$work/lumaro.log"; }
 
 mkdir -p "$out"
@@ -170,11 +188,12 @@ start_s=${EPOCHREALTIME%.*}
 xdotool key s
 
 samples="$out/samples.txt"
-echo "# seconds VmRSS_KiB VmHWM_KiB descriptors picture_descriptors threads pooled_threads" >"$samples"
+echo "# seconds VmRSS_KiB VmHWM_KiB descriptors picture_descriptors threads pooled_threads" \
+    "helper_pid helper_VmRSS_KiB helper_VmHWM_KiB helper_descriptors helper_picture_descriptors helper_threads" >"$samples"
 for ((t = interval; t <= seconds; t += interval)); do
     sleep "$((start_s + t - ${EPOCHREALTIME%.*}))" 2>/dev/null
     kill -0 "$lumaro_pid" 2>/dev/null || { echo "Lumaro ended during the show" >&2; break; }
-    echo "$t $(sample_of "$lumaro_pid" "$pictures")" \
+    echo "$t $(sample_of "$lumaro_pid" "$pictures") $(helper_sample_of "$lumaro_pid" "$pictures")" \
         | tee -a "$samples"
 done
 
@@ -217,6 +236,14 @@ else
             fds[$4 - $7] = 1; threads[$6 - $7] = 1; if ($5 > open) open = $5; n++
             if (n == 1 || $7 < pooledLeast) pooledLeast = $7
             if ($7 > pooledMost) pooledMost = $7
+            if ($8 != "-") {
+                helpers[$8] = 1
+                if (helperBase == "") helperBase = $10
+                if ($10 > helperHwm) helperHwm = $10
+                if ($11 > helperFds) helperFds = $11
+                if ($12 > open) open = $12
+                if ($13 > helperThreads) helperThreads = $13
+            }
         }
         END {
             if (n == 0) { print "FAIL: no sample after the first pass"; exit 1 }
@@ -226,7 +253,13 @@ else
                 hwm / 1024, base / 1024, (hwm / base - 1) * 100, rss / 1024
             printf "besides the pool: descriptors:%s, and at most %d of a picture; threads:%s; pooled threads %d to %d of %d (%d samples)\n",
                 fl, open, tl, pooledLeast, pooledMost, pool, n
+            nh = 0; for (h in helpers) nh++
+            if (nh > 0)
+                printf "decoder helper: peak memory after the first pass %.1f MiB, at its end %.1f MiB (%.1f %%); at most %d descriptors and %d threads\n",
+                    helperHwm / 1024, helperBase / 1024, (helperHwm / helperBase - 1) * 100, helperFds, helperThreads
             bad = 0
+            if (nh > 1) { print "FAIL: the decoder helper was replaced during the show"; bad = 1 }
+            if (nh > 0 && helperHwm > helperBase * 1.05) { print "FAIL: the decoder helper'"'"'s peak grew by more than 5 %"; bad = 1 }
             if (hwm > base * 1.05) { print "FAIL: the peak grew by more than 5 %"; bad = 1 }
             if (nf != 1) { print "FAIL: the descriptors besides the pool changed"; bad = 1 }
             if (open > 1) { print "FAIL: more than one picture open at once"; bad = 1 }
