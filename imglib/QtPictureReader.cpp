@@ -330,7 +330,7 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    static constexpr std::size_t kWindowBytes = 64 * 1024;
+    static constexpr std::size_t kWindowBytes = std::size_t { 64 } * 1024;
 
     std::size_t readAt(std::size_t at, std::uint8_t* into, std::size_t bytes)
     {
