@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <malloc.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
@@ -42,10 +43,17 @@ std::uint64_t addressSpaceInUse()
     return pages * std::uint64_t(pageBytes > 0 ? pageBytes : kPageBytes);
 }
 
+// glibc gives each thread that allocates an arena of its own, reserving
+// 64 MiB of address space apiece; Qt's pool alone runs a thread per core
+// for a large picture's conversion, so under the limit the arenas, not the
+// pictures, would use it up after a few such pictures.
+constexpr int kMallocArenas = 4;
+
 void limitAddressSpace(std::uint64_t extraBytes)
 {
     if (extraBytes == 0)
         return;
+    mallopt(M_ARENA_MAX, kMallocArenas);
     const rlim_t ceiling = addressSpaceInUse() + extraBytes;
     const rlimit limit { ceiling, ceiling };
     setrlimit(RLIMIT_AS, &limit);
