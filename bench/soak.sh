@@ -241,7 +241,7 @@ else
                 if (helperBase == "") helperBase = $10
                 if ($10 > helperHwm) helperHwm = $10
                 if ($11 > helperFds) helperFds = $11
-                if ($12 > open) open = $12
+                if ($12 > helperOpen) helperOpen = $12
                 if ($13 > helperThreads) helperThreads = $13
             }
         }
@@ -255,8 +255,8 @@ else
                 fl, open, tl, pooledLeast, pooledMost, pool, n
             nh = 0; for (h in helpers) nh++
             if (nh > 0)
-                printf "decoder helper: peak memory after the first pass %.1f MiB, at its end %.1f MiB (%.1f %%); at most %d descriptors and %d threads\n",
-                    helperHwm / 1024, helperBase / 1024, (helperHwm / helperBase - 1) * 100, helperFds, helperThreads
+                printf "decoder helper: peak memory after the first pass %.1f MiB, at its end %.1f MiB (%.1f %%); at most %d descriptors, %d of a picture, and %d threads\n",
+                    helperHwm / 1024, helperBase / 1024, (helperHwm / helperBase - 1) * 100, helperFds, helperOpen, helperThreads
             bad = 0
             if (nh > 1) { print "FAIL: the decoder helper was replaced during the show"; bad = 1 }
             if (nh > 0 && helperHwm > helperBase * 1.05) { print "FAIL: the decoder helper'"'"'s peak grew by more than 5 %"; bad = 1 }
