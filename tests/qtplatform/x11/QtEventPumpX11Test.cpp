@@ -10,6 +10,7 @@
 #include "platform/X11KeyboardLight.h"
 #include "tests/qtplatform/PumpTestSupport.h"
 #include "tests/qtplatform/XvfbServer.h"
+#include "tests/qtplatform/x11/XcbApplicationTest.h"
 
 using namespace platform;
 using namespace qtplatform_test;
@@ -20,15 +21,13 @@ constexpr std::uint32_t kKeysTimeoutMs = 10000;
 
 // Real key strokes from the X server (typed by xdotool through XTEST) into a
 // window on Qt's xcb platform, read through the pump.
-class QtEventPumpX11 : public testing::Test {
+class QtEventPumpX11 : public XcbApplicationTest {
 protected:
     void SetUp() override
     {
-        if (server_.display().empty())
-            GTEST_SKIP() << "Xvfb could not be started";
-        qputenv("DISPLAY", server_.display().c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        application_ = std::make_unique<QApplication>(argc_, argv_);
+        XcbApplicationTest::SetUp();
+        if (IsSkipped())
+            return;
         window_ = std::make_unique<InputRecorder>();
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -37,7 +36,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        application_.reset();
+        XcbApplicationTest::TearDown();
     }
 
     bool type(const std::vector<std::string>& keys)
@@ -64,11 +63,6 @@ protected:
         return downs;
     }
 
-    XvfbServer server_;
-    int argc_ = 1;
-    char name_[16] = "test";
-    char* argv_[2] = { name_, nullptr };
-    std::unique_ptr<QApplication> application_;
     std::unique_ptr<InputRecorder> window_;
 };
 

@@ -13,7 +13,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/QtMessageBoxes.h"
-#include "tests/qtplatform/XvfbServer.h"
+#include "tests/qtplatform/x11/XcbApplicationTest.h"
 
 using namespace platform;
 using namespace qtplatform_test;
@@ -52,18 +52,8 @@ KeyboardOffer keyboardOfferOf(WId window)
     return offer;
 }
 
-class QtMessageBoxesX11 : public testing::Test {
+class QtMessageBoxesX11 : public XcbApplicationTest {
 protected:
-    void SetUp() override
-    {
-        if (server_.display().empty())
-            GTEST_SKIP() << "Xvfb could not be started";
-        qputenv("DISPLAY", server_.display().c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { application_.reset(); }
-
     // The offer of the box that messageBox() shows over `owner`, read once
     // the box is up; the box is then answered with its Yes button.
     KeyboardOffer offerOfBoxOver(QWidget& owner)
@@ -84,12 +74,6 @@ protected:
         EXPECT_EQ(boxes.messageBox("Continue slide show?", mb::kYesNoStop), mb::kAnswerYes);
         return offer;
     }
-
-    XvfbServer server_;
-    int argc_ = 1;
-    char name_[16] = "test";
-    char* argv_[2] = { name_, nullptr };
-    std::unique_ptr<QApplication> application_;
 };
 
 // A box over a running show must not look, to a window manager, like a
