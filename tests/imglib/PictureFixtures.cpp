@@ -124,31 +124,10 @@ Bytes progressiveJpegOfManyScans(const QImage& image)
         for (int bit = kFirstBit; bit > 0; --bit)
             scans.push_back(jpeg_scan_info { 1, { 0 }, k, k, bit, bit - 1 });
     }
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    info.scan_info = scans.data();
-    info.num_scans = int(scans.size());
-    jpeg_start_compress(&info, TRUE);
-    const QImage pixels = image.convertToFormat(QImage::Format_Grayscale8);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPLE*>(pixels.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(out, out + size);
-    std::free(out); // NOLINT(cppcoreguidelines-no-malloc): jpeg_mem_dest's buffer is the C library's
-    return bytes;
+    return fixtures::encodeWithLibjpeg(image, 1, [&](jpeg_compress_struct& info) {
+        info.scan_info = scans.data();
+        info.num_scans = int(scans.size());
+    });
 }
 
 Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian)
